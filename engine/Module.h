@@ -1,0 +1,55 @@
+// What every DSP module shares: eight voice lanes, control signals of 8 floats, aligned audio
+// buffers, the null sources that unconnected inputs read, and the Module interface.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/Param.h"
+
+constexpr int32_t kLanes = 8;
+constexpr int32_t kMaxFrames = 256;
+
+// A control signal: one float per voice lane, updated at most once per sub-block.
+using ControlSignal = float[kLanes];
+
+// Eight-lane audio: 256 frames x 8 lanes, lane-interleaved (element 8*frame + lane), 16-byte aligned.
+struct SignalBuffer {
+    SignalBuffer();
+    SignalBuffer(const SignalBuffer&) = delete;
+    SignalBuffer& operator=(const SignalBuffer&) = delete;
+    unsigned char storage[kMaxFrames * kLanes * sizeof(float) + 64];
+    float* data;
+};
+
+// Final stereo audio: 256 frames x 2 channels, interleaved (left, right), 16-byte aligned.
+struct StereoBuffer {
+    StereoBuffer();
+    StereoBuffer(const StereoBuffer&) = delete;
+    StereoBuffer& operator=(const StereoBuffer&) = delete;
+    unsigned char storage[kMaxFrames * 2 * sizeof(float) + 64];
+    float* data;
+};
+
+// Process-wide sources for unconnected inputs; never written.
+extern const SignalBuffer nullAudio;
+extern const float nullControl[kLanes];
+extern const ParamValue nullParam;   // 0.0
+extern const StereoBuffer nullStereo;
+extern const ParamValue constHalf;   // 0.5
+
+class Module {
+public:
+    virtual int32_t kind() { return 0; }
+    virtual void setSampleRate(int32_t rate) { sampleRate = rate; }
+    // Parameter hook: runs after every parameter change, on whichever thread made it.
+    virtual void parameterChanged(int32_t index, float value) = 0;
+    // Renders one sub-block of sampleCount (1..256) frames; controlTick is non-zero when a
+    // control tick (500 per second) falls in it.
+    virtual void process(int32_t sampleCount, int32_t controlTick) = 0;
+
+protected:
+    // Modules are deleted through their own classes.
+    ~Module() = default;
+
+    int32_t sampleRate = 44100;  // Hz; the host's rate once it has set one
+};

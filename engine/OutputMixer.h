@@ -1,0 +1,33 @@
+// The module host and output stage: runs the registered modules in order for each sub-block and
+// writes the final stereo signal, scaled by Volume and Pan, to the host's buffers.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Module.h"
+
+class PluginBase;
+
+class OutputMixer {
+public:
+    explicit OutputMixer(PluginBase* owner);
+
+    void addModule(Module* module);
+    void setSampleRate(int32_t rate);
+    void parameterChanged(int32_t index, float value);
+    // mode '+' (43) adds to the buffers, any other value overwrites; advances left and right.
+    void process(int32_t sampleCount, float** left, float** right, int32_t mode, int32_t controlTick);
+
+    int32_t moduleCount() const { return count; }
+    Module* moduleAt(int32_t i) const { return modules[i]; }
+
+    static constexpr int32_t kMaxModules = 20;
+
+    const StereoBuffer* finalIn = &nullStereo;
+
+private:
+    PluginBase* owner;
+    Module* modules[kMaxModules] = {};
+    int32_t kinds[kMaxModules] = {};
+    int32_t count = 0;
+};

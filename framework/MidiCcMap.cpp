@@ -1,0 +1,76 @@
+#include "framework/MidiCcMap.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "framework/Param.h"
+#include "host/platform/win32.h"
+#include "host/vst2/audioeffect.h"
+
+namespace {
+const char kSection[] = "midicc";
+
+// The plug-in's own file name with its extension replaced by ".ini"; empty when unknown.
+void settingsPathFor(char (&path)[260]) {
+    char module[260] = {};
+    const DWORD length = GetModuleFileNameA(currentModuleInstance(), module, sizeof module);
+    if (length == 0 || length >= sizeof module) return;
+    // Cut at the last '.' of the file name itself (a dotted folder name is not an extension).
+    char* dot = std::strrchr(module, '.');
+    const char* slash = std::strrchr(module, '/');
+    const char* backslash = std::strrchr(module, '\\');
+    if (backslash > slash) slash = backslash;
+    if (dot && (!slash || dot > slash)) *dot = 0;
+    if (std::strlen(module) + 4 >= sizeof path) return;
+    std::snprintf(path, sizeof path, "%s.ini", module);
+}
+}  // namespace
+
+MidiCcMap::MidiCcMap(int32_t count, const ParamDesc* table)
+    : table(table), count(count), ccs(new int32_t[count]), targets(new int32_t[count]) {
+    settingsPathFor(path);
+    for (int32_t i = 0; i < count; ++i) {
+        ccs[i] = kEmpty;
+        targets[i] = 0;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t controller =
+            path[0] ? static_cast<int32_t>(GetPrivateProfileIntA(kSection, table[i].name, table[i].defaultController, path))
+                    : table[i].defaultController;
+        insert(controller, i);
+    }
+}
+
+MidiCcMap::~MidiCcMap() { save(); }
+
+void MidiCcMap::insert(int32_t controller, int32_t target) {
+    int32_t j = 0;
+    while (j < count && ccs[j] <= controller) ++j;
+    if (j == count) return;  // 255 or more: no entry
+    for (int32_t k = count - 1; k > j; --k) {
+        ccs[k] = ccs[k - 1];
+        targets[k] = targets[k - 1];
+    }
+    ccs[j] = controller;
+    targets[j] = target;
+}
+
+void MidiCcMap::apply(AudioEffect& plugin, int32_t controller, float value) const {
+    for (int32_t j = 0; j < count && ccs[j] <= controller; ++j)
+        if (ccs[j] == controller && controller != kEmpty) plugin.setParameterAutomated(targets[j], value);
+}
+
+int32_t MidiCcMap::controllerOf(int32_t target) const {
+    for (int32_t j = 0; j < count; ++j)
+        if (ccs[j] != kEmpty && targets[j] == target) return ccs[j];
+    return 0;
+}
+
+void MidiCcMap::save() const {
+    if (!path[0]) return;
+    for (int32_t i = 0; i < count; ++i) {
+        char value[16];
+        std::snprintf(value, sizeof value, "%d", controllerOf(i));
+        WritePrivateProfileStringA(kSection, table[i].name, value, path);
+    }
+}

@@ -1,0 +1,35 @@
+// The MIDI controller map: for each parameter the controller that drives it, read from the
+// settings file beside the plug-in (section "midicc", key = parameter name) and written back when
+// the instance goes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+struct ParamDesc;
+class AudioEffect;
+
+class MidiCcMap {
+public:
+    MidiCcMap(int32_t count, const ParamDesc* table);
+    ~MidiCcMap();  // saves the settings file
+    MidiCcMap(const MidiCcMap&) = delete;
+    MidiCcMap& operator=(const MidiCcMap&) = delete;
+
+    void insert(int32_t controller, int32_t target);
+    // Sets every parameter mapped to controller as automation (the host is told).
+    void apply(AudioEffect& plugin, int32_t controller, float value) const;
+    void save() const;
+
+    const char* settingsPath() const { return path; }
+    int32_t controllerOf(int32_t target) const;  // 0 when the parameter has no entry
+
+    static constexpr int32_t kEmpty = 255;
+
+private:
+    char path[260] = {};
+    const ParamDesc* table;
+    int32_t count;
+    std::unique_ptr<int32_t[]> ccs;      // ascending; kEmpty marks an empty entry
+    std::unique_ptr<int32_t[]> targets;  // parameter index of the same entry
+};

@@ -1,0 +1,389 @@
+#include "framework/PluginBase.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/ExpTables.h"
+#include "engine/KeyControl.h"
+#include "engine/OutputMixer.h"
+#include "engine/Random.h"
+#include "framework/DebugLog.h"
+#include "host/platform/win32.h"
+
+std::atomic<bool> editorFailed{false};
+
+namespace {
+
+void copyName(char* destination, const char* text, size_t size) {
+    std::strncpy(destination, text ? text : "", size - 1);
+    destination[size - 1] = 0;
+}
+
+bool equalsIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+    return *a == *b;
+}
+
+// Sample rates outside this range are refused: the block loop derives its sub-block length from
+// the rate (a rate below 500 Hz would give sub-blocks of 0 frames), and the filter is only stable
+// up to cutoffs near the sample rate.
+constexpr float kMinSampleRate = 8000.0f;
+constexpr float kMaxSampleRate = 768000.0f;
+
+}  // namespace
+
+AEffect* pluginMain(audioMasterCallback audioMaster) {
+    if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+    AudioEffect* effect = nullptr;
+    try {
+        effect = createInstrument(audioMaster);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (!effect) return nullptr;
+    if (editorFailed.load()) {
+        delete effect;
+        return nullptr;
+    }
+    return effect->getAeffect();
+}
+
+PluginBase::PluginBase(audioMasterCallback audioMaster, int32_t paramCount, const ParamDesc* table,
+                       const char* effectName, const char* productName, const char* vendorName)
+    : AudioEffectX(audioMaster, kNumPrograms, paramCount) {
+    DebugLog::start();
+    copyName(this->effectName, effectName, sizeof this->effectName);
+    copyName(this->productName, productName, sizeof this->productName);
+    copyName(this->vendorName, vendorName, sizeof this->vendorName);
+    outputMixer = std::make_unique<OutputMixer>(this);
+    keyControl = std::make_unique<KeyControl>();
+    this->paramCount = paramCount;
+    params = std::make_unique<Param[]>(paramCount);
+    Random::seed(5);
+    midiCcMap = std::make_unique<MidiCcMap>(paramCount, table);
+    for (int32_t i = 0; i < paramCount; ++i) params[i].fillFrom(table[i]);
+
+    // Programs no factory image fills start from the table's defaults.
+    for (auto& program : programs) {
+        program = std::make_unique<Program>(paramCount);
+        for (int32_t i = 0; i < paramCount; ++i) program->setValue(i, table[i].defaultValue);
+    }
+    HMODULE module = GetModuleHandleA(this->effectName);
+    for (int32_t k = 0; k < kNumPrograms && factoryPrograms[k].resourceId != 0; ++k) {
+        const unsigned char* image = nullptr;
+        if (module) {
+            if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(factoryPrograms[k].resourceId), "FXP")) {
+                if (HGLOBAL data = LoadResource(module, found)) image = static_cast<const unsigned char*>(LockResource(data));
+            }
+        }
+        programs[k]->loadImage(image);
+        copyName(programs[k]->name, factoryPrograms[k].name, sizeof programs[k]->name);
+    }
+
+    for (int32_t c = 0; c < 16; ++c) midiProgramOfChannel[c] = c;
+    deriveTiming();
+    samplesSinceEvents = 0;
+    setProgram(0);
+    ExpTables::fill();
+    if (audioMaster) {
+        setNumInputs(0);
+        setNumOutputs(2);
+        canProcessReplacing(true);
+        hasVu(false);
+        hasClip(false);
+        isSynth(true);
+    }
+    createEditor();
+}
+
+PluginBase::~PluginBase() {
+    outputMixer.reset();
+    keyControl.reset();
+    midiCcMap.reset();  // writes the settings file
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters
+
+void PluginBase::setParameter(VstInt32 index, float value) {
+    DebugLog::writef("%s %d %f", "setParameter", index, static_cast<double>(value));
+    if (index < 0 || index >= paramCount) return;
+    if (std::isnan(value)) return;  // not a value: keep the current one
+    if (value >= 1.0f)
+        value = 1.0f;
+    else if (value <= 0.0f)
+        value = 0.0f;
+    params[index].value.store(value, std::memory_order_relaxed);
+    programs[curProgram.load(std::memory_order_relaxed)]->setValue(index, value);
+    if (editor) editor->setParameter(index, value);
+    if (outputMixer) outputMixer->parameterChanged(index, value);
+}
+
+float PluginBase::getParameter(VstInt32 index) {
+    DebugLog::writef("%s %d", "getParameter", index);
+    if (index < 0 || index >= paramCount) return 0.0f;
+    return params[index].get();
+}
+
+void PluginBase::getParameterName(VstInt32 index, char* text) {
+    const bool valid = index >= 0 && index < paramCount;
+    DebugLog::writef("%s %d %s", "getParameterName", index, valid ? params[index].name : "");
+    copyName(text, valid ? params[index].name : "", sizeof params[0].name);
+}
+
+void PluginBase::getParameterLabel(VstInt32 index, char* text) {
+    const bool valid = index >= 0 && index < paramCount;
+    DebugLog::writef("%s %d %s", "getParameterLabel", index, valid ? params[index].label : "");
+    copyName(text, valid ? params[index].label : "", sizeof params[0].label);
+}
+
+void PluginBase::getParameterDisplay(VstInt32 index, char* text) {
+    DebugLog::writef("%s %d", "getParameterDisplay", index);
+    if (index < 0 || index >= paramCount) {
+        text[0] = 0;
+        return;
+    }
+    float2string(params[index].get(), text, 16);
+}
+
+Param* PluginBase::findParam(const char* name) {
+    for (int32_t i = 0; i < paramCount; ++i)
+        if (name && equalsIgnoringCase(params[i].name, name)) return &params[i];
+    MessageBoxA(nullptr, name ? name : "", "NotFound", MB_OK);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Programs
+
+void PluginBase::setProgram(VstInt32 index) {
+    DebugLog::writef("%s %d", "setProgram", index);
+    if (index < 0 || index >= kNumPrograms) return;
+    curProgram.store(index, std::memory_order_relaxed);
+    const Program& program = *programs[index];
+    for (int32_t i = 0; i < paramCount; ++i) setParameter(i, program.value(i));
+}
+
+void PluginBase::setProgramName(char* name) {
+    DebugLog::writef("%s %s", "setProgramName", name);
+    copyName(programs[curProgram.load()]->name, name, sizeof programs[0]->name);
+}
+
+void PluginBase::getProgramName(char* text) {
+    const char* name = programs[curProgram.load()]->name;
+    DebugLog::writef("%s %s", "getProgramName", name);
+    copyName(text, name, sizeof programs[0]->name);
+}
+
+bool PluginBase::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
+    DebugLog::write("getProgramNameIndexed");
+    if (index < 0 || index >= kNumPrograms) return false;
+    copyName(text, programs[index]->name, sizeof programs[0]->name);
+    return true;
+}
+
+bool PluginBase::copyProgram(VstInt32 destination) {
+    DebugLog::write("copyProgram");
+    if (destination < 0 || destination >= kNumPrograms) return false;
+    const int32_t current = curProgram.load();
+    if (destination != current) programs[destination]->copyFrom(*programs[current]);
+    return true;
+}
+
+namespace {
+void fillBasicProgram(MidiProgramName* name) {
+    copyName(name->name, "Basic", sizeof name->name);
+    name->midiProgram = 0;
+    name->midiBankMsb = -1;
+    name->midiBankLsb = -1;
+    name->reserved = 0;
+    name->parentCategoryIndex = 0;
+    name->flags = 0;
+}
+}  // namespace
+
+VstInt32 PluginBase::getMidiProgramName(VstInt32 /*channel*/, MidiProgramName* name) {
+    if (!name || name->thisProgramIndex < 0 || name->thisProgramIndex > 127) return 0;
+    fillBasicProgram(name);
+    return 1;
+}
+
+VstInt32 PluginBase::getCurrentMidiProgram(VstInt32 channel, MidiProgramName* name) {
+    if (channel < 0 || channel > 15 || !name) return -1;
+    name->thisProgramIndex = midiProgramOfChannel[channel];
+    fillBasicProgram(name);
+    return name->thisProgramIndex;
+}
+
+VstInt32 PluginBase::getMidiProgramCategory(VstInt32 /*channel*/, MidiProgramCategory* category) {
+    if (!category) return 0;
+    copyName(category->name, "None", sizeof category->name);
+    category->parentCategoryIndex = -1;
+    category->flags = 0;
+    return 1;
+}
+
+bool PluginBase::hasMidiProgramsChanged(VstInt32 /*channel*/) { return false; }
+
+bool PluginBase::getMidiKeyName(VstInt32 /*channel*/, MidiKeyName* keyName) {
+    if (keyName) {
+        keyName->keyName[0] = 0;
+        keyName->reserved = 0;
+        keyName->flags = 0;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Setup and identity
+
+void PluginBase::setSampleRate(float rate) {
+    if (!(rate >= kMinSampleRate && rate <= kMaxSampleRate)) return;  // also refuses NaN
+    AudioEffectX::setSampleRate(rate);
+    sampleRateInt = static_cast<int32_t>(std::nearbyint(rate));
+    deriveTiming();
+    outputMixer->setSampleRate(sampleRateInt);
+}
+
+void PluginBase::deriveTiming() {
+    tickPeriod = tickCountdown = static_cast<int32_t>(int64_t{sampleRateInt} * 256 / kControlTicksPerSecond);
+    subBlockLength = tickPeriod / 256 < kMaxSubBlock ? tickPeriod / 256 : kMaxSubBlock;
+}
+
+void PluginBase::setBlockSize(VstInt32 size) { AudioEffectX::setBlockSize(size); }
+
+void PluginBase::resume() { wantEvents(1); }
+
+bool PluginBase::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
+    if (index > 1) return false;
+    std::snprintf(properties->label, sizeof properties->label, "%s%1d", effectName, index + 1);
+    properties->flags = kVstPinIsActive | kVstPinIsStereo;
+    return true;
+}
+
+bool PluginBase::getEffectName(char* text) {
+    DebugLog::writef("%s %s", "getEffectName", effectName);
+    copyName(text, effectName, sizeof effectName);
+    return true;
+}
+
+bool PluginBase::getVendorString(char* text) {
+    DebugLog::writef("%s %s", "getVendorString", vendorName);
+    copyName(text, vendorName, sizeof vendorName);
+    return true;
+}
+
+bool PluginBase::getProductString(char* text) {
+    DebugLog::writef("%s %s", "getProductString", productName);
+    copyName(text, productName, sizeof productName);
+    return true;
+}
+
+VstInt32 PluginBase::getVendorVersion() { return 1000; }
+
+VstInt32 PluginBase::canDo(char* text) {
+    for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "midiProgramNames"})
+        if (std::strcmp(text, yes) == 0) return 1;
+    return -1;
+}
+
+VstIntPtr PluginBase::vendorSpecific(VstInt32 index, VstIntPtr /*value*/, void* ptr, float /*opt*/) {
+    if (index == kBriskletVendorRenderEditorPng && ptr && editor)
+        return editor->renderToPng(static_cast<const char*>(ptr)) ? 1 : 0;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Block processing and MIDI
+
+VstInt32 PluginBase::processEvents(VstEvents* events) {
+    samplesSinceEvents = 0;
+    eventRead = eventWrite = 0;
+    if (!events) return 1;
+    for (VstInt32 i = 0; i < events->numEvents && eventWrite < kEventQueueSize; ++i) {
+        const VstEvent* event = events->events[i];
+        if (event && event->type == kVstMidiType)
+            std::memcpy(&eventQueue[eventWrite++], event, sizeof(VstMidiEvent));
+    }
+    return 1;
+}
+
+void PluginBase::process(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
+    processBlock(outputs, sampleFrames, '+');
+}
+
+void PluginBase::processReplacing(float** /*inputs*/, float** outputs, VstInt32 sampleFrames) {
+    processBlock(outputs, sampleFrames, '=');
+}
+
+void PluginBase::readTimeInfo() {
+    const VstTimeInfo* time = getTimeInfo(kVstPpqPosValid | kVstTempoValid);
+    if (!time) return;  // no answer: keep the previous values
+    // A tempo that is not a positive finite number counts as no tempo.
+    const double tempo = std::isfinite(time->tempo) && time->tempo > 0 ? time->tempo : 0.0;
+    tempoFactor.store(static_cast<float>(tempo * (1.0 / 30000.0)), std::memory_order_relaxed);
+    // Four beats in frames, so every note value of the echo matches its label at any tempo.
+    const double fourBeats = tempo > 0 ? sampleRateInt * 240.0 / tempo : 0.0;
+    rateTempoProduct.store(static_cast<int32_t>(fourBeats < 1e9 ? fourBeats : 1e9), std::memory_order_relaxed);
+    if (std::isfinite(time->ppqPos)) songPosition.store(static_cast<float>(time->ppqPos), std::memory_order_relaxed);
+}
+
+void PluginBase::processBlock(float** outputs, int32_t sampleFrames, int32_t mode) {
+    if (!outputs || !outputs[0] || !outputs[1]) return;
+    float* left = outputs[0];
+    float* right = outputs[1];
+    int32_t remaining = sampleFrames;
+    while (remaining > 0) {
+        readTimeInfo();
+        const int32_t m = remaining < subBlockLength ? remaining : subBlockLength;
+        const int32_t tick = tickCountdown <= 0 ? 1 : 0;
+        outputMixer->process(m, &left, &right, mode, tick);
+        keyControl->advance(m, tick);
+        if (tickCountdown <= 0) tickCountdown += tickPeriod;
+        tickCountdown -= m * 256;
+        samplesSinceEvents += m;
+        while (eventRead < eventWrite && samplesSinceEvents >= eventQueue[eventRead].deltaFrames)
+            handleMidiEvent(eventQueue[eventRead++]);
+        remaining -= m;
+    }
+}
+
+void PluginBase::handleMidiEvent(const VstMidiEvent& event) {
+    const int status = static_cast<unsigned char>(event.midiData[0]) & 0xF0;
+    const int d1 = static_cast<unsigned char>(event.midiData[1]);
+    const int d2 = static_cast<unsigned char>(event.midiData[2]);
+    switch (status) {
+        case 0x90:
+            if (d2 & 0x7F) {
+                keyControl->noteOn(d1 & 0x7F, d2 & 0x7F);
+                break;
+            }
+            [[fallthrough]];
+        case 0x80: keyControl->noteOff(d1 & 0x7F); break;
+        case 0xB0: {
+            if (d1 & 0x80) break;  // not a controller number
+            const float v = static_cast<float>(d2 & 0x7F) * (1.0f / 127.0f);
+            midiCcMap->apply(*this, d1, v);
+            switch (d1) {
+                case 1: setParameter(2, v); break;
+                case 7: setParameter(0, v); break;
+                case 10: setParameter(1, v); break;
+                case 123:
+                case 126: keyControl->resetVoices(); break;
+                default: break;
+            }
+            break;
+        }
+        case 0xE0: {
+            const float x = static_cast<float>(((d2 & 0x7F) << 7) | (d1 & 0x7F)) * (1.0f / 16384.0f);
+            setParameter(3, x);
+            keyControl->setBend(x);
+            break;
+        }
+        default: break;
+    }
+}

@@ -1,0 +1,58 @@
+// The handful of Win32 calls the framework makes. On Windows they are the real API; on Linux
+// host/platform/linux provides implementations with the same meaning.
+#pragma once
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+
+#include <cstdint>
+
+using BOOL = int;
+using DWORD = uint32_t;
+using UINT = unsigned int;
+using INT = int;
+using LPCSTR = const char*;
+using LPSTR = char*;
+using HWND = void*;
+using HGLOBAL = void*;
+using LPVOID = void*;
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+struct HRSRC__;
+using HRSRC = HRSRC__*;
+
+#define MAKEINTRESOURCEA(id) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(static_cast<uint16_t>(id))))
+#define IS_INTRESOURCE(p) ((reinterpret_cast<uintptr_t>(p) >> 16) == 0)
+constexpr UINT MB_OK = 0;
+constexpr int IDOK = 1;
+
+// The loaded library whose file name is moduleName (".so" appended when it has no extension),
+// or null. A null name gives the main program.
+HMODULE GetModuleHandleA(LPCSTR moduleName);
+// Resources embedded in a module, found by integer id (MAKEINTRESOURCEA) and type name.
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL data);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+// Full path of the module's file; returns its length, 0 on failure.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+// Private profile (INI) files with the Windows semantics.
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+// No window system here: prints caption and text on standard error and answers IDOK.
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// Monotonic milliseconds.
+DWORD GetTickCount();
+
+#endif
+
+// The module (DLL or shared object) that holds this code; kept for the settings file's path.
+HINSTANCE currentModuleInstance();
+
+namespace platform {
+// Tests observe message boxes through this hook; null restores printing on standard error.
+using MessageBoxHook = int (*)(const char* text, const char* caption);
+void setMessageBoxHook(MessageBoxHook hook);
+}  // namespace platform

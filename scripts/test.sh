@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite three times: a plain build, a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the threading test under ThreadSanitizer.
+# Any sanitizer report fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+echo "== plain build"
+scripts/build.sh build
+(cd build && ctest --output-on-failure -j"$jobs")
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+scripts/build.sh build-asan -DBRISKLET_SANITIZE=address,undefined
+export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+(cd build-asan && ctest --output-on-failure -j"$jobs")
+
+echo "== ThreadSanitizer"
+BUILD_TARGET=brisklet_race_test scripts/build.sh build-tsan -DBRISKLET_SANITIZE=thread
+export TSAN_OPTIONS=halt_on_error=1
+(cd build-tsan && ctest --output-on-failure -R race)

@@ -1,0 +1,4 @@
+// brisklet editor: placeholder until the editor lands.
+#include "tools/commands.h"
+
+void addEditorCommand(CLI::App& /*app*/) {}

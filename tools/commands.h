@@ -1,0 +1,12 @@
+// The subcommands of the brisklet command; each registers itself on the application.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+// Path of the Brisklet.so built beside this program (the default plug-in of every command).
+std::string defaultPluginPath();
+
+void addInfoCommand(CLI::App& app);
+void addRenderCommand(CLI::App& app);
+void addBenchCommand(CLI::App& app);
+void addEditorCommand(CLI::App& app);
