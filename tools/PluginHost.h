@@ -12,10 +12,15 @@
 
 class PluginHost {
 public:
-    // Loads the shared object at path and creates one instance. On failure returns null and sets
-    // error to a sentence a user can act on.
+    // Loads the shared object at path, creates one instance through its entry point (VSTPluginMain,
+    // else main) and opens it (effOpen). On failure returns null and sets error to a sentence a user
+    // can act on.
     static std::unique_ptr<PluginHost> load(const std::string& path, std::string& error);
-    ~PluginHost();  // effClose, then unloads the library
+    ~PluginHost();  // suspends if resumed, effClose, then unloads the library
+
+    // effSetSampleRate, effSetBlockSize, effMainsChanged 1; also sets the transport's rate.
+    void resume(double sampleRate, int blockSize);
+    void suspend();  // effMainsChanged 0 when resumed
 
     AEffect* effect() const { return aeffect; }
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
@@ -36,7 +41,9 @@ private:
     static VstIntPtr VSTCALL callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                                       void* ptr, float opt);
 
-    void* library = nullptr;
-    AEffect* aeffect = nullptr;
-    VstTimeInfo time{};
+    void* library = nullptr;     // dlopen handle
+    AEffect* aeffect = nullptr;  // the instance, null once closed
+    VstTimeInfo time{};          // answered to audioMasterGetTime
+    int blockSize = 1024;        // frames, answered to audioMasterGetBlockSize
+    bool resumed = false;        // effMainsChanged 1 sent and not yet undone
 };

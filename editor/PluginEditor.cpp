@@ -1,0 +1,153 @@
+#include "editor/PluginEditor.h"
+
+#include <cstring>
+#include <thread>
+
+#include "editor/CPopupKnob.h"
+#include "editor/CStepSlider.h"
+#include "editor/CToggleButton.h"
+#include "framework/PluginBase.h"
+
+namespace {
+constexpr int32_t kBackground = 139;
+constexpr int32_t kToggle = 132, kStepTrack = 133, kStepHandle = 134;
+constexpr int32_t kKnobSize = 20;
+
+bool isKnobKind(int32_t kind) { return kind == 5 || kind == 6 || kind == 7; }
+}  // namespace
+
+PluginEditor::PluginEditor(AudioEffect* effect, int32_t count, Param* params, PluginBase* plugin)
+    : AEffGUIEditor(effect), plugin(plugin), params(params), count(count), background(new CBitmap(kBackground)) {
+    for (int32_t i = 0; i < count; ++i) params[i].control.store(nullptr, std::memory_order_relaxed);
+    rect.top = 0;
+    rect.left = 0;
+    rect.bottom = static_cast<int16_t>(background->getHeight());
+    rect.right = static_cast<int16_t>(background->getWidth());
+}
+
+PluginEditor::~PluginEditor() {
+    if (frame) close();
+    background->forget();
+}
+
+CControl* PluginEditor::makeControl(int32_t i, CBitmap* toggle, CBitmap* stepTrack, CBitmap* stepHandle) {
+    const Param& p = params[i];
+    switch (p.kind) {
+        case 1:
+            return new CToggleButton(CRect(p.x, p.y, p.x + toggle->getWidth(), p.y + toggle->getHeight() / 2), this,
+                                     i, toggle);
+        case 2: {
+            auto* slider = new CStepSlider(
+                CRect(p.x, p.y, p.x + stepTrack->getWidth(), p.y + stepTrack->getHeight()), this, i, p.y,
+                p.y + stepTrack->getHeight() - stepHandle->getHeight() - 1, stepHandle, stepTrack, CPoint(0, 0),
+                kBottom, p.displaySpec);
+            slider->setOffsetHandle(CPoint(0, 0));
+            return slider;
+        }
+        case 5:
+        case 6:
+        case 7: {
+            static constexpr int32_t kStyleOfKind[3] = {0, 1, 3};
+            auto* strip = new CBitmap(p.bitmap1);
+            const int32_t frames = p.framePitch > 0 ? strip->getWidth() / p.framePitch : 0;
+            auto* knob = new CPopupKnob(CRect(p.x, p.y, p.x + kKnobSize, p.y + kKnobSize), this, i, frames,
+                                        p.framePitch, strip, p.bitmap2, p.bitmap3,
+                                        CPoint(p.stripOffsetX, p.stripOffsetY), p.displaySpec,
+                                        kStyleOfKind[p.kind - 5]);
+            strip->forget();  // the knob holds it
+            return knob;
+        }
+        default: return nullptr;
+    }
+}
+
+bool PluginEditor::open(void* systemWindow) {
+    AEffGUIEditor::open(systemWindow);
+    auto* toggle = new CBitmap(kToggle);
+    auto* stepTrack = new CBitmap(kStepTrack);
+    auto* stepHandle = new CBitmap(kStepHandle);
+    frame = new CFrame(CRect(0, 0, background->getWidth(), background->getHeight()), systemWindow, this);
+    frame->setBackground(background);
+
+    for (int32_t i = 0; i < count; ++i) {
+        CControl* control = makeControl(i, toggle, stepTrack, stepHandle);
+        params[i].control.store(control, std::memory_order_relaxed);
+        if (!control) continue;
+        control->setValue(plugin->getParameter(i));
+        control->setDefaultValue(params[i].defaultValue);
+        frame->addView(control);
+        // The toggle's M form takes effect at once; `opened` is still false here, so this calls
+        // setParameter's work directly.
+        if (params[i].kind == 1) showParameter(i);
+    }
+    toggle->forget();
+    stepTrack->forget();
+    stepHandle->forget();
+
+    if (!frame->isValid()) {  // no window on the display
+        delete frame;
+        frame = nullptr;
+        AEffGUIEditor::close();
+        return false;
+    }
+    {
+        CDrawContext context(frame);
+        frame->draw(&context);
+    }
+    opened.store(true);
+    return true;
+}
+
+void PluginEditor::close() {
+    opened.store(false);
+    // A parameter change from another thread may still be storing into a control.
+    while (showing.load() != 0) std::this_thread::yield();
+    delete frame;
+    frame = nullptr;
+    AEffGUIEditor::close();
+}
+
+void PluginEditor::setParameter(VstInt32 index, float) {
+    showing.fetch_add(1);
+    if (index >= 0 && index < count && opened.load()) {
+        showParameter(index);
+        postUpdate();
+    }
+    showing.fetch_sub(1);
+}
+
+void PluginEditor::showParameter(int32_t index) {
+    const Param& p = params[index];
+    CControl* control = p.control.load(std::memory_order_relaxed);
+    if (!control) return;
+    if (p.kind == 1) {
+        control->setValue(plugin->getParameter(index));
+        if (p.displaySpec && p.displaySpec[0] == 'M') applyMForm(index);
+    } else if (p.kind == 2 || isKnobKind(p.kind)) {
+        control->setValue(plugin->getParameter(index));
+    }
+}
+
+void PluginEditor::applyMForm(int32_t index) {
+    const Param& p = params[index];
+    // "M<target>:<text A>:<text B>": the name fits in the first 16 characters.
+    char name[17];
+    std::strncpy(name, p.displaySpec, 16);
+    name[16] = 0;
+    if (char* colon = std::strchr(name, ':')) *colon = 0;
+    const char* first = std::strchr(p.displaySpec, ':');
+    if (!first) return;
+    const char* second = std::strchr(first + 1, ':');
+    const char* text = plugin->getParameter(index) < 0.5f ? first + 1 : (second ? second + 1 : nullptr);
+    if (!text) return;
+    Param* target = plugin->findParam(name + 1);
+    if (!target) return;
+    if (auto* knob = dynamic_cast<CPopupKnob*>(target->control.load(std::memory_order_relaxed)))
+        knob->setDisplaySpec(text);
+}
+
+void PluginEditor::valueChanged(CDrawContext* context, CControl* control) {
+    plugin->setParameterAutomated(control->getTag(), control->getValue());
+    // Without a context (a key press) the next idle draws the change.
+    if (context) control->update(context);
+}

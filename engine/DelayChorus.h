@@ -1,0 +1,42 @@
+// The last module: sums the eight voices to mono, runs them through a feedback echo whose length is
+// a note value of the host's tempo, and widens the result to stereo with two chorus taps swept in
+// opposite directions by a slow sine.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Module.h"
+
+class PluginBase;
+
+class DelayChorus final : public Module {
+public:
+    static constexpr int32_t kDelaySize = 1 << 20;  // frames in the echo ring
+    static constexpr int32_t kChorusSize = 4096;    // frames in the chorus ring
+    static constexpr int32_t kChorusCentre = 1500;  // frames between the newest sample and the taps' centre
+
+    explicit DelayChorus(PluginBase* owner);
+    DelayChorus(const DelayChorus&) = delete;
+    DelayChorus& operator=(const DelayChorus&) = delete;
+
+    void parameterChanged(int32_t index, float value) override;
+    void process(int32_t sampleCount, int32_t controlTick) override;
+
+    // Echo length in frames for the current DelayTime and tempo base.
+    int32_t delayFrames() const;
+
+    PluginBase* owner;
+    float delayLine[kDelaySize] = {};    // echo ring
+    float chorusLine[kChorusSize] = {};  // chorus ring
+    int32_t delayWrite = 0;              // newest position in delayLine
+    int32_t chorusWrite = 0;             // newest position in chorusLine
+    float chorusSin = 1.0f;              // chorus oscillator, sine part
+    float chorusCos = 0.0f;              // chorus oscillator, cosine part
+    float chorusRate;                    // oscillator coefficient, 2e-8: about 1 Hz at 44.1 kHz
+    StereoBuffer stereoOut;
+
+    const SignalBuffer* audioIn = &nullAudio;
+    const ParamValue* chorusDepth = &nullParam;  // chorus amount
+    const ParamValue* delayTime = &nullParam;    // note value selector, [1/32] .. [1/1]
+    const ParamValue* delayLevel = &nullParam;   // echo level and feedback
+};

@@ -1,0 +1,126 @@
+#include "engine/Osc.h"
+
+#include <xmmintrin.h>
+
+#include "engine/ExpTables.h"
+#include "engine/KeyControl.h"
+#include "engine/OutputMixer.h"
+#include "engine/Random.h"
+#include "framework/PluginBase.h"
+
+namespace {
+float load(const ParamValue* p) { return p->load(std::memory_order_relaxed); }
+}  // namespace
+
+Osc::Osc(PluginBase* owner) : voiceState(new VoiceState), owner(owner) { owner->getOutputMixer().addModule(this); }
+
+Osc::~Osc() { delete voiceState; }
+
+void Osc::parameterChanged(int32_t, float) {
+    const float lfoMod = load(lfo1Osc1FreqMod);
+    lfoFreqDepth.store(lfoMod == 0.0f ? 0.0f : 0.001f * ExpTables::pow10(2.0f * lfoMod), std::memory_order_relaxed);
+
+    const float e = load(eg1Osc1FreqMod);
+    float egDepth = 0.0f;
+    if (e > 0.5f) egDepth = 0.001f * ExpTables::pow10((e - 0.5f) * 4.0f);
+    else if (e < 0.5f) egDepth = -0.001f * ExpTables::pow10((0.5f - e) * 4.0f);
+    egFreqDepth.store(egDepth, std::memory_order_relaxed);
+
+    const int32_t form = static_cast<int32_t>(load(osc1Form) * 4.0f + 0.5f);
+    // Rnd keeps the coefficients of the previous form.
+    struct Shape { float a, b, c, d; };
+    static constexpr Shape shapes[5] = {
+        {0, 0, 0, 0}, {0.5f, 1.5f, 6.28318f, 0.14749262f}, {0.5f, 1.5f, 4.0f, 0.0f},
+        {0.5f, 1.5f, 100000.0f, 0.0f}, {0.0f, 2.0f, -2.0f, 0.0f}};
+    if (form >= 1 && form <= 4) {
+        shapeA.store(shapes[form].a, std::memory_order_relaxed);
+        shapeB.store(shapes[form].b, std::memory_order_relaxed);
+        shapeC.store(shapes[form].c, std::memory_order_relaxed);
+        shapeD.store(shapes[form].d, std::memory_order_relaxed);
+    }
+    formIndex.store(form, std::memory_order_relaxed);
+}
+
+// Width and frequency of every active lane, from the previous tick's modulation values.
+void Osc::updateControl() {
+    VoiceState& v = *voiceState;
+    const int32_t* active = owner->getKeyControl().voiceActive;
+    const float pwBase = load(osc1PW), pwMod = load(lfo1Osc1PWMod);
+    const float transpose = load(osc1Tune) * 0.4f - 0.2f;
+    const float egDepth = egFreqDepth.load(std::memory_order_relaxed);
+    const float lfoDepth = lfoFreqDepth.load(std::memory_order_relaxed);
+    const float rate = static_cast<float>(sampleRate);
+    for (int32_t lane = kLanes - 1; lane >= 0; --lane) {
+        if (!active[lane]) continue;
+        float w = pwBase + lfoPwIn[lane] * pwMod;
+        if (w >= 0.95f) w = 0.95f;
+        else if (w <= 0.0f) w = 0.0f;
+        v.pw[lane] = w;
+        v.oneMinusPw[lane] = 1.0f - w;
+        v.rcpOneMinusPw[lane] = 1.0f / (1.0f - w);
+
+        float x = egFreqIn[lane] * egDepth + lfoFreqIn[lane] * lfoDepth + transpose + pitchIn[lane];
+        if (x >= 1.0f) x = 1.0f;
+        else if (x <= 0.0f) x = 0.0f;
+        const float f = ExpTables::pow2(10.0f * x + 3.0f);
+        v.inc[lane] = f / rate;
+        v.rcpInc[lane] = 1.0f / v.inc[lane];
+    }
+}
+
+void Osc::process(int32_t sampleCount, int32_t controlTick) {
+    if (controlTick) updateControl();
+    VoiceState& v = *voiceState;
+    float* out = audioOut.data;
+
+    if (formIndex.load(std::memory_order_relaxed) == 0) {
+        // Rnd: sample-and-hold noise, a new value four times per cycle; silent lanes output 0.
+        const int32_t* active = owner->getKeyControl().voiceActive;
+        for (int32_t frame = 0; frame < sampleCount; ++frame) {
+            for (int32_t lane = 0; lane < kLanes; ++lane) {
+                if (active[lane]) {
+                    v.phase[lane] += v.inc[lane];
+                    if (v.phase[lane] >= 0.25f) {
+                        v.phase[lane] -= 0.25f;
+                        v.hold[lane] = (static_cast<float>(Random::next()) * (1.0f / 32768.0f) - 0.5f) * 2.0f;
+                    }
+                } else {
+                    v.hold[lane] = 0.0f;
+                }
+                out[8 * frame + lane] = v.hold[lane];
+            }
+        }
+        return;
+    }
+
+    const __m128 shapeA4 = _mm_set1_ps(shapeA.load(std::memory_order_relaxed));
+    const __m128 shapeB4 = _mm_set1_ps(shapeB.load(std::memory_order_relaxed));
+    const __m128 shapeC4 = _mm_set1_ps(shapeC.load(std::memory_order_relaxed));
+    const __m128 shapeD4 = _mm_set1_ps(shapeD.load(std::memory_order_relaxed));
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
+    const __m128 minusOne = _mm_set1_ps(-1.0f);
+    for (int32_t h = 0; h < kLanes; h += 4) {
+        const __m128 inc = _mm_load_ps(v.inc + h), rcpInc = _mm_load_ps(v.rcpInc + h);
+        const __m128 pw = _mm_load_ps(v.pw + h), oneMinusPw = _mm_load_ps(v.oneMinusPw + h);
+        const __m128 rcpOneMinusPw = _mm_load_ps(v.rcpOneMinusPw + h);
+        __m128 phase = _mm_load_ps(v.phase + h);
+        for (int32_t frame = 0; frame < sampleCount; ++frame) {
+            phase = _mm_add_ps(phase, inc);
+            phase = _mm_sub_ps(phase, _mm_and_ps(_mm_cmpge_ps(phase, one), one));
+            // a: 0 through the gap, then 0..1 over the rest of the cycle.
+            const __m128 a = _mm_mul_ps(_mm_max_ps(_mm_sub_ps(phase, pw), zero), rcpOneMinusPw);
+            // u: a triangle (or, for the saw, a ramp) over a, centred on 0.
+            const __m128 u = _mm_sub_ps(
+                _mm_min_ps(_mm_sub_ps(shapeB4, a), _mm_max_ps(_mm_sub_ps(shapeA4, a), a)), half);
+            __m128 s = _mm_mul_ps(u, shapeC4);
+            s = _mm_sub_ps(s, _mm_mul_ps(shapeD4, _mm_mul_ps(_mm_mul_ps(s, s), s)));
+            s = _mm_min_ps(_mm_max_ps(s, minusOne), one);
+            // Edge softener: falls to 0 within one increment of a = 0, 0.5 and 1.
+            const __m128 m = _mm_min_ps(_mm_sub_ps(one, a), a);
+            const __m128 q = _mm_min_ps(m, _mm_sub_ps(half, m));
+            const __m128 g = _mm_mul_ps(_mm_min_ps(_mm_mul_ps(q, oneMinusPw), inc), rcpInc);
+            _mm_store_ps(out + 8 * frame + h, _mm_mul_ps(s, g));
+        }
+        _mm_store_ps(v.phase + h, phase);
+    }
+}

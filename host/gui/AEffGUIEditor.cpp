@@ -1,0 +1,70 @@
+#include <chrono>
+#include <thread>
+
+#include "host/gui/vstgui.h"
+
+std::atomic<int32_t> AEffGUIEditor::knobMode{kCircularMode};
+
+AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {
+    if (effect) effect->setEditor(this);
+}
+
+AEffGUIEditor::~AEffGUIEditor() = default;
+
+bool AEffGUIEditor::getRect(ERect** result) {
+    if (!result) return false;
+    *result = &rect;
+    return true;
+}
+
+bool AEffGUIEditor::open(void* window) {
+    AEffEditor::open(window);
+    return true;
+}
+
+void AEffGUIEditor::close() { AEffEditor::close(); }
+
+void AEffGUIEditor::idle() {
+    if (updateFlag.exchange(false, std::memory_order_relaxed)) update();
+    if (frame) frame->idle();
+}
+
+bool AEffGUIEditor::onKeyDown(VstInt32, VstInt32 virtualKey, VstInt32 modifiers) {
+    return frame && frame->onKeyDown(virtualKey, modifiers);
+}
+
+bool AEffGUIEditor::onKeyUp(VstInt32, VstInt32, VstInt32) { return false; }
+
+bool AEffGUIEditor::setKnobMode(VstInt32 mode) {
+    knobMode.store(mode, std::memory_order_relaxed);
+    return true;
+}
+
+bool AEffGUIEditor::renderToPng(const char* path) {
+    if (!path) return false;
+    const bool wasOpen = frame != nullptr;
+    if (!wasOpen && (!open(nullptr) || !frame)) return false;
+    {
+        CDrawContext context(frame);
+        frame->draw(&context);
+    }
+    const bool written = frame->writePng(path);
+    if (!wasOpen) close();
+    return written;
+}
+
+void AEffGUIEditor::doIdleStuff() {
+    idle();
+    if (effect) effect->callHost(audioMasterIdle);
+    // In a real window the mouse loop polls the server; a short pause keeps it from spinning.
+    if (frame && frame->hasWindow()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+void AEffGUIEditor::beginEdit(int32_t index) {
+    // Editors built on this toolkit belong to AudioEffectX plug-ins.
+    if (effect) static_cast<AudioEffectX*>(effect)->beginEdit(index);
+}
+
+void AEffGUIEditor::endEdit(int32_t index) {
+    if (effect) static_cast<AudioEffectX*>(effect)->endEdit(index);
+}

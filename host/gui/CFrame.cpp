@@ -1,0 +1,139 @@
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "host/gui/X11Window.h"
+#include "host/gui/vstgui.h"
+
+CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
+    : size(0, 0, size.width(), size.height()), editor(editor) {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width(), size.height());
+    if (systemWindow) {
+        window = X11Window::create(reinterpret_cast<uintptr_t>(systemWindow), size.width(), size.height());
+        valid = window != nullptr;
+    }
+}
+
+CFrame::~CFrame() {
+    for (CControl* view : views) delete view;
+    views.clear();
+    if (background) background->forget();
+    window.reset();
+    cairo_surface_destroy(surface);
+}
+
+void CFrame::setBackground(CBitmap* bitmap) {
+    if (bitmap) bitmap->remember();
+    if (background) background->forget();
+    background = bitmap;
+}
+
+bool CFrame::addView(CControl* view) {
+    if (!view) return false;
+    view->setFrame(this);
+    views.push_back(view);
+    return true;
+}
+
+bool CFrame::removeView(CControl* view, bool withForget) {
+    auto it = std::find(views.begin(), views.end(), view);
+    if (it == views.end()) return false;
+    views.erase(it);
+    if (focusView == view) focusView = nullptr;
+    if (withForget) delete view;
+    else view->setFrame(nullptr);
+    return true;
+}
+
+bool CFrame::getSize(CRect* rect) const {
+    if (!rect) return false;
+    *rect = size;
+    return true;
+}
+
+void CFrame::beginEdit(int32_t tag) {
+    if (editor) editor->beginEdit(tag);
+}
+
+void CFrame::endEdit(int32_t tag) {
+    if (editor) editor->endEdit(tag);
+}
+
+void CFrame::draw(CDrawContext* context) { drawRect(context, size); }
+
+void CFrame::drawRect(CDrawContext* context, const CRect& rect) {
+    cairo_t* cr = context->cairo();
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
+    cairo_clip(cr);
+    if (background) background->draw(context, size);
+    for (CControl* view : views)
+        if (view->getSize().rectOverlap(rect)) view->draw(context);
+    cairo_restore(cr);
+    markDrawn();
+}
+
+void CFrame::onMouseDown(const CPoint& where) {
+    focusView = nullptr;
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        CControl* view = *it;
+        if (!view->getMouseEnabled() || !view->getSize().pointInside(where)) continue;
+        CDrawContext context(this);
+        CPoint at = where;
+        mouseLoop = true;
+        view->mouse(&context, at);
+        mouseLoop = false;
+        return;
+    }
+}
+
+void CFrame::onWheel(const CPoint& where, float distance) {
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        CControl* view = *it;
+        if (!view->getMouseEnabled() || !view->getSize().pointInside(where)) continue;
+        CDrawContext context(this);
+        CPointerSource* source = pointer();
+        view->onWheel(&context, where, distance, source ? source->buttons() : 0);
+        return;
+    }
+}
+
+bool CFrame::onKeyDown(int32_t virtualKey, int32_t modifiers) {
+    return focusView && focusView->onKeyDown(virtualKey, modifiers);
+}
+
+void CFrame::idle() {
+    if (window) window->handleEvents(*this);
+    if (CPointerSource* source = pointer()) source->advance();
+    CDrawContext context(this);
+    for (size_t i = 0; i < views.size(); ++i)
+        if (views[i]->isDirty()) drawRect(&context, views[i]->getSize());
+    present();
+}
+
+void CFrame::present() {
+    if (!damaged) return;
+    damaged = false;
+    cairo_surface_flush(surface);
+    if (window) window->present(surface);
+}
+
+unsigned long CFrame::windowId() const { return window ? window->id() : 0; }
+
+CPointerSource* CFrame::pointer() const {
+    if (pointerOverride) return pointerOverride;
+    return window.get();
+}
+
+uint32_t CFrame::pixel(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= size.width() || y >= size.height()) return 0;
+    cairo_surface_flush(surface);
+    const uint8_t* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffffu;
+}
+
+bool CFrame::writePng(const char* path) const {
+    cairo_surface_flush(surface);
+    return cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+}

@@ -1,0 +1,150 @@
+#include "host/gui/X11Window.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+namespace {
+
+// Catches the X errors of a few calls that a host can make fail (a parent window that is already
+// gone), instead of Xlib's default handler, which ends the process. Restores the host's handler.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : display(display), previous(XSetErrorHandler(record)) { failed = false; }
+    ~ErrorTrap() { XSetErrorHandler(previous); }
+    bool sync() {  // true when no error happened so far
+        XSync(display, False);
+        return !failed;
+    }
+
+private:
+    static int record(Display*, XErrorEvent*) {
+        failed = true;
+        return 0;
+    }
+    static inline bool failed = false;
+    Display* display;
+    XErrorHandler previous;
+};
+
+int32_t buttonsOf(unsigned int state) {
+    int32_t b = 0;
+    if (state & Button1Mask) b |= kLButton;
+    if (state & Button2Mask) b |= kMButton;
+    if (state & Button3Mask) b |= kRButton;
+    if (state & ShiftMask) b |= kShift;
+    if (state & ControlMask) b |= kControl;
+    if (state & Mod1Mask) b |= kAlt;
+    return b;
+}
+
+}  // namespace
+
+std::unique_ptr<X11Window> X11Window::create(unsigned long parent, int width, int height) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return nullptr;
+    std::unique_ptr<X11Window> w(new X11Window);
+    w->display = display;
+    ErrorTrap trap(display);
+    w->window = XCreateSimpleWindow(display, parent, 0, 0, width, height, 0, 0, 0);
+    if (!trap.sync()) {
+        w->window = 0;
+        return nullptr;
+    }
+    XSelectInput(display, w->window,
+                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                     StructureNotifyMask);
+    XMapWindow(display, w->window);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, w->window, &attributes)) return nullptr;
+    w->surface = cairo_xlib_surface_create(display, w->window, attributes.visual, width, height);
+    XFlush(display);
+    return w;
+}
+
+X11Window::~X11Window() {
+    if (surface) cairo_surface_destroy(surface);
+    if (display) {
+        if (window) {
+            ErrorTrap trap(display);
+            XDestroyWindow(display, window);
+            trap.sync();
+        }
+        XCloseDisplay(display);
+    }
+}
+
+void X11Window::handleEvents(CFrame& frame) {
+    bool exposed = false;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        switch (event.type) {
+            case Expose: exposed = true; break;
+            case ButtonPress: {
+                if (frame.inMouseLoop()) break;  // the loop reads the pointer itself
+                const CPoint where(event.xbutton.x, event.xbutton.y);
+                if (event.xbutton.button == Button1) {
+                    // A quick click may be released before we see it: the first read of the
+                    // buttons gives the press itself, later reads the live state.
+                    pressButtons = buttonsOf(event.xbutton.state) | kLButton;
+                    pressPending = true;
+                    frame.onMouseDown(where);
+                    pressPending = false;
+                } else if (event.xbutton.button == Button4 || event.xbutton.button == Button5) {
+                    frame.onWheel(where, event.xbutton.button == Button4 ? 1.0f : -1.0f);
+                }
+                break;
+            }
+            case KeyPress: {
+                if (frame.inMouseLoop()) break;
+                const KeySym key = XLookupKeysym(&event.xkey, 0);
+                const int32_t modifiers = (event.xkey.state & ShiftMask) ? kModifierShift : 0;
+                const int32_t virtualKey = key == XK_Left ? kVirtualLeft
+                                           : key == XK_Up ? kVirtualUp
+                                           : key == XK_Right ? kVirtualRight
+                                           : key == XK_Down ? kVirtualDown : 0;
+                if (virtualKey) frame.onKeyDown(virtualKey, modifiers);
+                break;
+            }
+            default: break;
+        }
+    }
+    if (exposed) frame.markDrawn();
+}
+
+void X11Window::present(cairo_surface_t* image) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    XFlush(display);
+}
+
+void X11Window::query() {
+    Window root, child;
+    int rootX, rootY, x, y;
+    unsigned int mask;
+    if (XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
+        lastButtons = buttonsOf(mask);
+        lastLocation = CPoint(x, y);
+    }
+}
+
+int32_t X11Window::buttons() {
+    if (pressPending) {
+        pressPending = false;
+        return pressButtons;
+    }
+    query();
+    return lastButtons;
+}
+
+CPoint X11Window::location() {
+    query();
+    return lastLocation;
+}

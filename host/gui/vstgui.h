@@ -1,0 +1,362 @@
+// Our small GUI toolkit: a frame of controls drawn from bitmaps with cairo, offscreen into an
+// image and, inside a host, into an X11 child window. It offers the classes and operations the
+// editor uses and no more. Everything runs on the GUI thread, except CControl::setValue, which
+// another thread may call (the value is a relaxed atomic; drawing waits for the next idle).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/vst2/audioeffect.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+class AEffGUIEditor;
+class CDrawContext;
+class CFrame;
+class X11Window;
+
+struct CPoint {
+    int32_t h = 0, v = 0;  // pixels from the frame's top-left
+    CPoint() = default;
+    CPoint(int32_t h, int32_t v) : h(h), v(v) {}
+    bool operator==(const CPoint&) const = default;
+};
+
+struct CRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom are outside
+    CRect() = default;
+    CRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+        : left(left), top(top), right(right), bottom(bottom) {}
+    int32_t width() const { return right - left; }
+    int32_t height() const { return bottom - top; }
+    bool pointInside(const CPoint& p) const { return p.h >= left && p.h < right && p.v >= top && p.v < bottom; }
+    bool rectOverlap(const CRect& r) const { return left < r.right && r.left < right && top < r.bottom && r.top < bottom; }
+    bool operator==(const CRect&) const = default;
+};
+
+struct CColor {
+    uint8_t red, green, blue, alpha;
+};
+constexpr CColor kBlackCColor{0, 0, 0, 255};
+constexpr CColor kWhiteCColor{255, 255, 255, 255};
+
+// Text faces. kNormalFont is Liberation Sans at 12 pixels (metric-compatible with Arial 12).
+enum CFont { kNormalFont };
+
+// Mouse buttons and modifier keys, as getMouseButtons reports them.
+enum CButton : int32_t { kLButton = 1, kMButton = 2, kRButton = 4, kShift = 8, kControl = 16, kAlt = 32 };
+
+// Slider styles.
+enum : int32_t { kHorizontal = 1, kVertical = 2, kLeft = 8, kRight = 16, kTop = 32, kBottom = 64 };
+
+// Knob modes (setKnobMode).
+enum : int32_t { kCircularMode = 0, kRelativCircularMode = 1, kLinearMode = 2 };
+
+// Virtual keys and modifier bits of effEditKeyDown.
+enum : int32_t { kVirtualLeft = 11, kVirtualUp = 12, kVirtualRight = 13, kVirtualDown = 14 };
+enum : int32_t { kModifierShift = 1 };
+
+// The live pointer: buttons with modifiers and the cursor in frame coordinates. A window
+// queries the display server; tests play a script, which moves on at every idle.
+class CPointerSource {
+public:
+    virtual ~CPointerSource() = default;
+    virtual int32_t buttons() = 0;
+    virtual CPoint location() = 0;
+    virtual void advance() {}  // the editor has idled once
+};
+
+// A bitmap from the module's resources (a 24-bit BMP), reference-counted by its holders.
+class CBitmap {
+public:
+    explicit CBitmap(int32_t resourceID);  // an empty 0 x 0 bitmap when the resource is missing
+    int32_t getWidth() const { return width; }
+    int32_t getHeight() const { return height; }
+    bool isLoaded() const { return opaque != nullptr; }
+    void remember() { ++references; }
+    void forget();  // the last holder's forget deletes the bitmap
+
+    // Copies the area starting at offset into rect; drawTransparent leaves out (255, 255, 255).
+    void draw(CDrawContext* context, const CRect& rect, const CPoint& offset = {});
+    void drawTransparent(CDrawContext* context, const CRect& rect, const CPoint& offset = {});
+
+private:
+    ~CBitmap();
+    void paint(CDrawContext* context, cairo_surface_t* source, const CRect& rect, const CPoint& offset);
+
+    int32_t references = 1;             // holders
+    int32_t width = 0, height = 0;      // pixels
+    cairo_surface_t* opaque = nullptr;  // the pixels as they are
+    cairo_surface_t* masked = nullptr;  // the same with the transparent colour see-through
+};
+
+// Drawing into the frame's image, and the live pointer state for mouse loops.
+class CDrawContext {
+public:
+    explicit CDrawContext(CFrame* frame);
+    ~CDrawContext();
+    CDrawContext(const CDrawContext&) = delete;
+    CDrawContext& operator=(const CDrawContext&) = delete;
+
+    int32_t getMouseButtons();
+    void getMouseLocation(CPoint& where);
+    CFrame* getFrame() const { return frame; }
+    cairo_t* cairo() const { return cr; }
+
+    void setFont(CFont newFont) { font = newFont; }
+    void setFontColor(CColor colour) { fontColor = colour; }
+    // The text centred in rect, over what is already drawn.
+    void drawString(const char* text, const CRect& rect);
+
+private:
+    CFrame* frame;             // the frame drawn into
+    cairo_t* cr;               // on the frame's image
+    CFont font = kNormalFont;  // face of drawString
+    CColor fontColor = kBlackCColor;
+};
+
+class CControl;
+
+class CControlListener {
+public:
+    virtual ~CControlListener() = default;
+    virtual void valueChanged(CDrawContext* context, CControl* control) = 0;
+};
+
+// A view on the frame with a value from min to max. Deleted by its frame.
+class CControl {
+public:
+    CControl(const CRect& size, CControlListener* listener = nullptr, int32_t tag = 0, CBitmap* background = nullptr);
+    virtual ~CControl();
+
+    virtual void draw(CDrawContext* context);
+    virtual void mouse(CDrawContext* context, CPoint& where, int32_t buttons = -1);
+    virtual bool onWheel(CDrawContext* context, const CPoint& where, float distance, int32_t buttons);
+    virtual bool onKeyDown(int32_t virtualKey, int32_t modifiers);
+
+    void setValue(float newValue) { value.store(newValue, std::memory_order_relaxed); }
+    float getValue() const { return value.load(std::memory_order_relaxed); }
+    void setDefaultValue(float v) { defaultValue = v; }
+    float getDefaultValue() const { return defaultValue; }
+    float getMin() const { return vmin; }
+    float getMax() const { return vmax; }
+    void setWheelInc(float inc) { wheelInc = inc; }
+    float getWheelInc() const { return wheelInc; }
+    void bounceValue();  // clamps the value to min..max
+
+    // Dirty: the value differs from the one last drawn, or it was marked.
+    virtual bool isDirty() const;
+    virtual void setDirty(bool state = true);
+    // Draws the control now if it is dirty, with what lies under and over it.
+    void update(CDrawContext* context);
+    // Lets the editor idle (window events, repaint, the host's idle) during a mouse loop.
+    void doIdleStuff();
+
+    int32_t getTag() const { return tag; }
+    CControlListener* getListener() const { return listener; }
+    const CRect& getSize() const { return size; }
+    CBitmap* getBackground() const { return background; }
+    void setBackground(CBitmap* bitmap);
+    void setMouseEnabled(bool state) { mouseEnabled = state; }
+    bool getMouseEnabled() const { return mouseEnabled; }
+    CFrame* getFrame() const { return frame; }
+    void setFrame(CFrame* owner) { frame = owner; }
+
+protected:
+    // Records the value as drawn; every draw ends with it.
+    void markClean();
+    // The wheel and key step: value + delta, clamped, reported.
+    void stepValue(CDrawContext* context, float delta);
+
+    CRect size;                   // in frame pixels
+    CFrame* frame = nullptr;      // owner, once added
+    CControlListener* listener;   // told of user changes; may be null
+    int32_t tag;                  // the listener's number for this control
+    CBitmap* background;          // held reference, or null
+    std::atomic<float> value{0};  // min..max; set from any thread
+    float drawnValue = -1;        // value at the last draw; -1: never drawn
+    bool dirty = false;           // marked for redraw
+    float defaultValue = 0.5f;    // restored by Ctrl+click
+    float vmin = 0, vmax = 1;     // range
+    float wheelInc = 0.1f;        // wheel and key step
+    bool mouseEnabled = true;     // takes mouse-downs
+};
+
+// A knob: the background drawn from `offset`; wheel and arrow keys step it.
+class CKnob : public CControl {
+public:
+    CKnob(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background, CBitmap* handle,
+          const CPoint& offset);
+    ~CKnob() override;
+    void draw(CDrawContext* context) override;
+    bool onWheel(CDrawContext* context, const CPoint& where, float distance, int32_t buttons) override;
+    bool onKeyDown(int32_t virtualKey, int32_t modifiers) override;
+
+protected:
+    CBitmap* handle;          // held reference, or null
+    CPoint offset;            // position in the background of what is shown
+    float zoomFactor = 1.5f;  // fine adjustment divides the rate by it
+};
+
+// A slider: the background, then the handle (transparently) along minPos..maxPos.
+class CSlider : public CControl {
+public:
+    CSlider(const CRect& size, CControlListener* listener, int32_t tag, int32_t minPos, int32_t maxPos,
+            CBitmap* handle, CBitmap* background, const CPoint& offset, int32_t style);
+    ~CSlider() override;
+    void draw(CDrawContext* context) override;
+    bool onWheel(CDrawContext* context, const CPoint& where, float distance, int32_t buttons) override;
+    bool onKeyDown(int32_t virtualKey, int32_t modifiers) override;
+    void setOffsetHandle(const CPoint& p) { offsetHandle = p; }
+    // Top-left of the handle for the current value, in frame pixels.
+    CPoint handlePosition() const;
+
+protected:
+    int32_t minPos, maxPos;    // handle travel, frame pixels along the slider's axis
+    CBitmap* handle;           // held reference, or null
+    CPoint offset;             // position in the background drawn at the top-left
+    CPoint offsetHandle;       // handle shift across / along the axis
+    int32_t style;             // kHorizontal or kVertical, with kLeft/kRight/kTop/kBottom
+    int32_t widthHandle = 0;   // pixels
+    int32_t heightHandle = 0;  // pixels
+    float zoomFactor = 10.0f;  // fine adjustment divides the movement by it
+};
+
+class CVerticalSlider : public CSlider {
+public:
+    CVerticalSlider(const CRect& size, CControlListener* listener, int32_t tag, int32_t minPos, int32_t maxPos,
+                    CBitmap* handle, CBitmap* background, const CPoint& offset, int32_t style = kBottom)
+        : CSlider(size, listener, tag, minPos, maxPos, handle, background, offset, style | kVertical) {}
+};
+
+class CHorizontalSlider : public CSlider {
+public:
+    CHorizontalSlider(const CRect& size, CControlListener* listener, int32_t tag, int32_t minPos, int32_t maxPos,
+                      CBitmap* handle, CBitmap* background, const CPoint& offset, int32_t style = kLeft)
+        : CSlider(size, listener, tag, minPos, maxPos, handle, background, offset, style | kHorizontal) {}
+};
+
+// A value readout: the background, then the converter's text centred over it.
+class CParamDisplay : public CControl {
+public:
+    using StringConvert = void (*)(float value, char* text, void* userData);
+
+    CParamDisplay(const CRect& size, CBitmap* background = nullptr, int32_t style = 0);
+    void draw(CDrawContext* context) override;
+    void setFont(CFont newFont) { font = newFont; }
+    void setFontColor(CColor colour) { fontColor = colour; }
+    void setStringConvert(StringConvert convert, void* userData = nullptr);
+    // The text that draw shows for the current value.
+    void valueText(char text[256]) const;
+
+private:
+    int32_t style;                    // unused style bits
+    CFont font = kNormalFont;         // text face
+    CColor fontColor = kWhiteCColor;  // text colour
+    StringConvert convert = nullptr;  // value to text; "%.2f" without one
+    void* userData = nullptr;         // handed to convert
+};
+
+// The editor's surface: a background and the views in the order added; offscreen (an image)
+// without a system window, else also an X11 child window of it.
+class CFrame {
+public:
+    CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor);
+    ~CFrame();  // deletes the views
+    CFrame(const CFrame&) = delete;
+    CFrame& operator=(const CFrame&) = delete;
+
+    // False when a system window was given but no window could be made on the display.
+    bool isValid() const { return valid; }
+
+    void setBackground(CBitmap* bitmap);
+    CBitmap* getBackground() const { return background; }
+    bool addView(CControl* view);
+    bool removeView(CControl* view, bool withForget = true);
+    bool getSize(CRect* rect) const;
+    int32_t getNbViews() const { return static_cast<int32_t>(views.size()); }
+    CControl* getView(int32_t index) const { return index >= 0 && index < getNbViews() ? views[index] : nullptr; }
+    AEffGUIEditor* getEditor() const { return editor; }
+
+    void beginEdit(int32_t tag);
+    void endEdit(int32_t tag);
+    void setFocusView(CControl* view) { focusView = view; }
+    CControl* getFocusView() const { return focusView; }
+
+    // Repaints everything, or what lies in rect.
+    void draw(CDrawContext* context);
+    void drawRect(CDrawContext* context, const CRect& rect);
+
+    // Input, from the window or a test: a button press goes to the last view under the cursor.
+    void onMouseDown(const CPoint& where);
+    void onWheel(const CPoint& where, float distance);
+    bool onKeyDown(int32_t virtualKey, int32_t modifiers);
+
+    // Handles pending window events, redraws dirty views and shows the image in the window.
+    void idle();
+    // Whether the frame is inside a mouse loop (window button presses are ignored then).
+    bool inMouseLoop() const { return mouseLoop; }
+    bool hasWindow() const { return window != nullptr; }
+    unsigned long windowId() const;  // the X11 child window, 0 offscreen
+
+    // The pointer: the window's by default; a test may set its own (not owned; null resets).
+    void setPointerSource(CPointerSource* source) { pointerOverride = source; }
+    CPointerSource* pointer() const;
+
+    cairo_surface_t* image() const { return surface; }
+    uint32_t pixel(int32_t x, int32_t y) const;  // 0xRRGGBB of the image
+    bool writePng(const char* path) const;
+    void markDrawn() { damaged = true; }  // the image changed and should be shown
+
+private:
+    void present();
+
+    CRect size;                                  // (0, 0, width, height)
+    AEffGUIEditor* editor;                       // for edits and idling; may be null
+    CBitmap* background = nullptr;               // held reference
+    std::vector<CControl*> views;                // owned, in drawing order
+    CControl* focusView = nullptr;               // gets keys first
+    cairo_surface_t* surface = nullptr;          // the frame's image
+    std::unique_ptr<X11Window> window;           // the child window, or null offscreen
+    CPointerSource* pointerOverride = nullptr;   // a test's pointer
+    bool valid = true;                           // window made when one was asked for
+    bool mouseLoop = false;                      // inside a view's mouse()
+    bool damaged = false;                        // image changed since last shown
+};
+
+// Base of a plug-in editor built on a CFrame: its rectangle for the host, idle and updates.
+class AEffGUIEditor : public AEffEditor {
+public:
+    explicit AEffGUIEditor(AudioEffect* effect);  // becomes the effect's editor
+    ~AEffGUIEditor() override;
+
+    bool getRect(ERect** rect) override;
+    bool open(void* systemWindow) override;
+    void close() override;
+    // Clears the update flag and calls update, then lets the frame handle events and redraw.
+    void idle() override;
+    bool onKeyDown(VstInt32 character, VstInt32 virtualKey, VstInt32 modifiers) override;
+    bool onKeyUp(VstInt32 character, VstInt32 virtualKey, VstInt32 modifiers) override;
+    bool setKnobMode(VstInt32 mode) override;
+    static int32_t getKnobMode() { return knobMode.load(std::memory_order_relaxed); }
+    // Opens the editor offscreen if it is closed, draws it and writes the image as a PNG file.
+    bool renderToPng(const char* path) override;
+
+    virtual void update() {}
+    void postUpdate() { updateFlag.store(true, std::memory_order_relaxed); }
+    // One idle from inside a mouse loop: idle, and the host's idle.
+    void doIdleStuff();
+    void beginEdit(int32_t index);
+    void endEdit(int32_t index);
+    CFrame* getFrame() const { return frame; }
+
+protected:
+    ERect rect{};                          // for getRect
+    CFrame* frame = nullptr;               // while open
+    std::atomic<bool> updateFlag{false};   // posted from any thread, taken by idle
+    static std::atomic<int32_t> knobMode;  // toolkit knob mode
+};

@@ -1,0 +1,130 @@
+// A whole instrument driven directly: the block loop's control ticks, when queued notes reach the
+// note control, and finding parameters by name.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/KeyControl.h"
+#include "engine/OutputMixer.h"
+#include "engine/SynthPlugin.h"
+#include "host/platform/win32.h"
+
+namespace {
+
+VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// Records the length and tick flag of every sub-block.
+class SubBlockRecorder : public Module {
+public:
+    explicit SubBlockRecorder(OutputMixer& mixer) { mixer.addModule(this); }
+    void parameterChanged(int32_t, float) override {}
+    void process(int32_t sampleCount, int32_t controlTick) override {
+        lengths.push_back(sampleCount);
+        ticks.push_back(controlTick);
+    }
+    std::vector<int32_t> lengths, ticks;
+};
+
+class SynthTest : public ::testing::Test {
+protected:
+    std::filesystem::path scratch;
+    std::unique_ptr<SynthPlugin> synth;
+    std::unique_ptr<SubBlockRecorder> recorder;
+    std::vector<float> left = std::vector<float>(4096), right = std::vector<float>(4096);
+
+    void SetUp() override {
+        scratch = std::filesystem::temp_directory_path() / ("brisklet-loop-" + std::to_string(getpid()));
+        std::filesystem::create_directories(scratch);
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(scratch);  // debug.log lands here
+        synth = std::make_unique<SynthPlugin>(quietHost);
+        std::filesystem::current_path(previous);
+        recorder = std::make_unique<SubBlockRecorder>(synth->getOutputMixer());
+    }
+    void TearDown() override {
+        synth.reset();
+        recorder.reset();
+        std::filesystem::remove_all(scratch);
+    }
+    void render(int frames) {
+        float* outputs[2] = {left.data(), right.data()};
+        synth->processReplacing(nullptr, outputs, frames);
+    }
+    void noteOn(int deltaFrames, int note) {
+        VstMidiEvent event{};
+        event.type = kVstMidiType;
+        event.byteSize = sizeof event;
+        event.deltaFrames = deltaFrames;
+        event.midiData[0] = static_cast<char>(0x90);
+        event.midiData[1] = static_cast<char>(note);
+        event.midiData[2] = 100;
+        struct {
+            VstInt32 numEvents;
+            VstIntPtr reserved;
+            VstEvent* events[1];
+        } list{1, 0, {reinterpret_cast<VstEvent*>(&event)}};
+        static_assert(offsetof(decltype(list), events) == offsetof(VstEvents, events));
+        synth->processEvents(reinterpret_cast<VstEvents*>(&list));
+    }
+};
+
+TEST_F(SynthTest, TheFirstTickFallsInTheThirdSubBlock) {
+    synth->setSampleRate(44100.0f);
+    render(512);
+    EXPECT_EQ(recorder->lengths, (std::vector<int32_t>{88, 88, 88, 88, 88, 72}));
+    EXPECT_EQ(recorder->ticks, (std::vector<int32_t>{0, 0, 1, 1, 1, 1}));
+}
+
+TEST_F(SynthTest, FiveHundredTicksASecondAtAnyRate) {
+    for (float rate : {44100.0f, 48000.0f, 96000.0f, 22050.0f, 192000.0f}) {
+        synth->setSampleRate(rate);
+        recorder->ticks.clear();
+        // One second in host blocks of 512 frames.
+        for (int remaining = static_cast<int>(rate); remaining > 0; remaining -= 512) render(std::min(remaining, 512));
+        int ticks = 0;
+        for (int32_t t : recorder->ticks) ticks += t;
+        EXPECT_NEAR(ticks, 500, 2) << rate;
+    }
+}
+
+TEST_F(SynthTest, ANoteReachesTheLanesAfterItsSubBlockAndItsPitchAtTheNextTick) {
+    synth->setSampleRate(44100.0f);
+    KeyControl& keys = synth->getKeyControl();
+    noteOn(100, 69);
+    render(88);
+    EXPECT_EQ(keys.gateOut[7], 0.0f) << "frame 100 lies in the second sub-block";
+    render(88);
+    EXPECT_NE(keys.gateOut[7], 0.0f);
+    EXPECT_EQ(keys.pitchOut[7], 0.0f);
+    render(88);  // the first tick
+    EXPECT_NEAR(keys.pitchOut[7], 0.578136f, 1e-6);
+}
+
+std::string boxText, boxCaption;
+int recordBox(const char* text, const char* caption) {
+    boxText = text;
+    boxCaption = caption;
+    return 1;
+}
+
+TEST_F(SynthTest, FindParamIgnoresCaseAndReportsUnknownNames) {
+    Param* params = synth->getParams();
+    platform::setMessageBoxHook(recordBox);
+    EXPECT_EQ(synth->findParam("vcf1cutoff"), &params[7]);
+    EXPECT_EQ(synth->findParam("GLIDE"), &params[28]);
+    EXPECT_TRUE(boxCaption.empty());
+    EXPECT_EQ(synth->findParam("Vcf1Cutof"), nullptr);
+    EXPECT_EQ(boxText, "Vcf1Cutof");
+    EXPECT_EQ(boxCaption, "NotFound");
+    platform::setMessageBoxHook(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The editor on a real plug-in base, offscreen: controls from the parameter table, values both
+// ways, the M form, drawing the panel.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ScriptedPointer.h"
+#include "editor/CPopupKnob.h"
+#include "editor/PluginEditor.h"
+#include "engine/SynthPlugin.h"
+#include "framework/PluginBase.h"
+
+namespace {
+
+enum { kVolume = 0, kPan = 1, kModulation = 2, kOsc1Form = 4, kFilterType = 9, kLfo1Freq = 16, kLfo1Sync = 18 };
+
+// What the host was told.
+struct HostLog {
+    std::vector<std::string> lines;
+    std::vector<std::pair<int, float>> automated;
+};
+HostLog hostLog;
+
+VstIntPtr VSTCALL host(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
+    switch (opcode) {
+        case audioMasterVersion: return 2400;
+        case audioMasterAutomate: hostLog.automated.push_back({index, opt}); break;
+        case audioMasterBeginEdit: hostLog.lines.push_back("begin " + std::to_string(index)); break;
+        case audioMasterEndEdit: hostLog.lines.push_back("end " + std::to_string(index)); break;
+        default: break;
+    }
+    return 0;
+}
+
+class Editor : public ::testing::Test {
+protected:
+    void SetUp() override { hostLog = {}; }
+    void TearDown() override {
+        if (editor()->getFrame()) editor()->close();
+    }
+    PluginEditor* editor() { return static_cast<PluginEditor*>(plugin.getEditor()); }
+    CControl* control(int index) { return plugin.getParams()[index].control.load(); }
+    CPopupKnob* knob(int index) { return dynamic_cast<CPopupKnob*>(control(index)); }
+    void openOffscreen() {
+        ASSERT_TRUE(editor()->open(nullptr));
+        editor()->getFrame()->setPointerSource(&pointer);
+    }
+    CPoint centre(int index) {
+        const CRect& r = control(index)->getSize();
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
+    PluginBase plugin{host, kBriskletParamCount, briskletParams, "Brisklet", "Brisklet", "Tolvix"};
+    ScriptedPointer pointer;
+};
+
+TEST_F(Editor, IsTheFixedPanelAndHasAControlPerParameterWithOne) {
+    ERect* rect = nullptr;
+    ASSERT_TRUE(editor()->getRect(&rect));
+    EXPECT_EQ(rect->right - rect->left, 400);
+    EXPECT_EQ(rect->bottom - rect->top, 100);
+    EXPECT_TRUE(plugin.getAeffect()->flags & effFlagsHasEditor);
+    EXPECT_EQ(AEffGUIEditor::getKnobMode(), kLinearMode);
+
+    plugin.setParameter(kPan, 0.3f);
+    openOffscreen();
+    const Param* params = plugin.getParams();
+    for (int i = 0; i < kBriskletParamCount; ++i) {
+        SCOPED_TRACE(params[i].name);
+        CControl* c = control(i);
+        if (params[i].kind == 0) {
+            EXPECT_EQ(c, nullptr);
+            continue;
+        }
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->getValue(), plugin.getParameter(i));
+        EXPECT_EQ(c->getDefaultValue(), params[i].defaultValue);
+        EXPECT_EQ(c->getSize().left, params[i].x);
+        EXPECT_EQ(c->getSize().top, params[i].y);
+        EXPECT_EQ(c->getTag(), i);
+    }
+    EXPECT_FLOAT_EQ(control(kPan)->getValue(), 0.3f);
+    EXPECT_EQ(control(kLfo1Sync)->getSize(), CRect(60, 65, 70, 75));
+    EXPECT_EQ(control(kFilterType)->getSize(), CRect(90, 15, 100, 45));
+}
+
+TEST_F(Editor, SyncSwitchesTheFrequencyKnobsSpec) {
+    openOffscreen();
+    struct Case {
+        float sync;
+        char first;  // of the spec Lfo1Freq's knob then uses
+    };
+    for (const Case& c : {Case{0, ':'}, Case{0.49f, ':'}, Case{0.5f, 'S'}, Case{1, 'S'}, Case{0, ':'}}) {
+        plugin.setParameter(kLfo1Sync, c.sync);
+        EXPECT_EQ(knob(kLfo1Freq)->getDisplaySpec()[0], c.first) << c.sync;
+    }
+    // The parameter's own spec stays none.
+    EXPECT_EQ(plugin.getParams()[kLfo1Freq].displaySpec, nullptr);
+
+    // Opened with sync on: the knob snaps to the ten divisions at once.
+    editor()->close();
+    plugin.setParameter(kLfo1Sync, 1);
+    plugin.setParameter(kLfo1Freq, 0.3f);
+    openOffscreen();
+    EXPECT_EQ(std::string(knob(kLfo1Freq)->getDisplaySpec()).substr(0, 10), "S10,[1/32]");
+    pointer.press(*editor()->getFrame(), centre(kLfo1Freq), kLButton);
+    EXPECT_FLOAT_EQ(plugin.getParameter(kLfo1Freq), 3.0f / 9.0f);
+}
+
+TEST_F(Editor, ShowsStoredChangesOnlyWhileOpen) {
+    openOffscreen();
+    plugin.setParameter(kVolume, 0.25f);
+    EXPECT_FLOAT_EQ(control(kVolume)->getValue(), 0.25f);
+    plugin.setParameter(kVolume, 1.5f);  // clamped by the plug-in
+    EXPECT_FLOAT_EQ(control(kVolume)->getValue(), 1.0f);
+    // Out of range and control-less parameters are ignored.
+    editor()->setParameter(kBriskletParamCount, 0.5f);
+    editor()->setParameter(-1, 0.5f);
+    plugin.setParameter(kModulation, 0.7f);
+
+    editor()->close();
+    EXPECT_FALSE(editor()->isOpened());
+    plugin.setParameter(kVolume, 0.4f);  // touches no control
+    openOffscreen();
+    EXPECT_FLOAT_EQ(control(kVolume)->getValue(), 0.4f);
+}
+
+TEST_F(Editor, DragAutomatesBetweenBeginAndEndEdit) {
+    openOffscreen();
+    plugin.setParameter(kPan, 0.5f);
+    editor()->idle();
+    const CPoint from = centre(kPan);
+    pointer.press(*editor()->getFrame(), from, kLButton,
+                  {{kLButton, CPoint(from.h + 20, from.v)}, {kLButton, CPoint(from.h + 40, from.v)}});
+    ASSERT_EQ(hostLog.lines, (std::vector<std::string>{"begin 1", "end 1"}));
+    ASSERT_EQ(hostLog.automated.size(), 2u);
+    EXPECT_EQ(hostLog.automated[0].first, kPan);
+    EXPECT_FLOAT_EQ(hostLog.automated[0].second, 0.6f);
+    EXPECT_FLOAT_EQ(hostLog.automated[1].second, 0.7f);
+    EXPECT_FLOAT_EQ(plugin.getParameter(kPan), 0.7f);
+    EXPECT_FLOAT_EQ(control(kPan)->getValue(), 0.7f);
+
+    // The dragged knob has the focus: arrow keys from the host step it, a tenth with Shift.
+    EXPECT_TRUE(plugin.dispatcher(effEditKeyDown, 0, kVirtualDown, nullptr, 0));
+    EXPECT_FLOAT_EQ(plugin.getParameter(kPan), 0.6f);
+    EXPECT_TRUE(plugin.dispatcher(effEditKeyDown, 0, kVirtualUp, nullptr, kModifierShift));
+    EXPECT_FLOAT_EQ(plugin.getParameter(kPan), 0.61f);
+    EXPECT_FALSE(plugin.dispatcher(effEditKeyDown, 'a', 0, nullptr, 0));
+
+    // Ctrl+click on the filter type switch restores its default, with no edit bracket.
+    hostLog = {};
+    plugin.setParameter(kFilterType, 1);
+    editor()->idle();
+    pointer.press(*editor()->getFrame(), centre(kFilterType), kLButton | kControl);
+    EXPECT_EQ(plugin.getParameter(kFilterType), plugin.getParams()[kFilterType].defaultValue);
+    EXPECT_TRUE(hostLog.lines.empty());
+    ASSERT_EQ(hostLog.automated.size(), 1u);
+}
+
+TEST_F(Editor, DrawsThePanelAtTheCurrentValues) {
+    plugin.setParameter(kOsc1Form, 0.5f);  // Tri
+    plugin.setParameter(kLfo1Sync, 1);     // the toggle's lit half
+    const std::string path = ::testing::TempDir() + "panel.png";
+    std::remove(path.c_str());
+    ASSERT_EQ(plugin.dispatcher(effVendorSpecific, kBriskletVendorRenderEditorPng, 0,
+                                const_cast<char*>(path.c_str()), 0),
+              1);
+    EXPECT_EQ(editor()->getFrame(), nullptr) << "closed again";
+
+    // Compare with the same panel drawn in an open editor.
+    openOffscreen();
+    CFrame* frame = editor()->getFrame();
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(png), 400);
+    ASSERT_EQ(cairo_image_surface_get_height(png), 100);
+    const uint8_t* data = cairo_image_surface_get_data(png);
+    const int stride = cairo_image_surface_get_stride(png);
+    auto pngPixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff; };
+    int differing = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 400; ++x) differing += pngPixel(x, y) != frame->pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // The toggle shows its lower half: yellow, red above green and blue.
+    const uint32_t lit = frame->pixel(65, 70);
+    EXPECT_GT((lit >> 16) & 255, 200u);
+    EXPECT_LT(lit & 255, 100u);
+    cairo_surface_destroy(png);
+}
+
+}  // namespace

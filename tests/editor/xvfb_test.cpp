@@ -1,0 +1,230 @@
+// End to end: a test host loads the built plug-in, opens its editor in a window on a private
+// Xvfb server, and real pointer events (XTest) drag a knob and click the toggle.
+#include <gtest/gtest.h>
+// After the test framework: X11's macros (None, Bool, Status) would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/gui/HostWindow.h"
+#include "host/vst2/aeffect.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum { kPan = 1, kLfo1Sync = 18 };
+
+// What the plug-in told the host, in order.
+struct HostLog {
+    std::mutex lock;
+    std::vector<std::string> edits;                 // "begin N", "end N"
+    std::vector<std::pair<int, float>> automated;  // index, value
+};
+HostLog hostLog;
+
+VstIntPtr VSTCALL host(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
+    std::lock_guard<std::mutex> guard(hostLog.lock);
+    switch (opcode) {
+        case audioMasterVersion: return 2400;
+        case audioMasterAutomate: hostLog.automated.push_back({index, opt}); break;
+        case audioMasterBeginEdit: hostLog.edits.push_back("begin " + std::to_string(index)); break;
+        case audioMasterEndEdit: hostLog.edits.push_back("end " + std::to_string(index)); break;
+        default: break;
+    }
+    return 0;
+}
+
+std::string findXvfb() {
+    for (const char* path : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
+        if (access(path, X_OK) == 0) return path;
+    return {};
+}
+
+// A private X server on a free display number, which it reports through -displayfd.
+class Xvfb {
+public:
+    explicit Xvfb(const std::string& program) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[32] = {};
+        ssize_t got = 0;
+        for (ssize_t n; got < 31 && (n = read(fds[0], buffer + got, 31 - got)) > 0;) {
+            got += n;
+            if (buffer[got - 1] == '\n') break;
+        }
+        close(fds[0]);
+        if (got > 0) display = ":" + std::string(buffer, buffer + got - (buffer[got - 1] == '\n' ? 1 : 0));
+    }
+    ~Xvfb() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string display;  // ":N", empty if it did not start
+
+private:
+    pid_t pid = -1;
+};
+
+struct Plugin {
+    void* library = nullptr;
+    AEffect* effect = nullptr;
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, 0);
+    }
+};
+
+// Pointer actions on the server, from a second connection on another thread, as a user would.
+class User {
+public:
+    explicit User(unsigned long window) : display(XOpenDisplay(nullptr)), window(window) {}
+    ~User() { XCloseDisplay(display); }
+    void moveTo(int x, int y) {
+        int rootX, rootY;
+        Window child;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(15ms);
+    }
+    void button(bool down) {
+        XTestFakeButtonEvent(display, 1, down, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(150ms);
+    }
+
+private:
+    Display* display;
+    unsigned long window;
+};
+
+// Runs the user's actions while the host idles the editor, as a DAW's GUI thread does.
+void idleWhile(Plugin& plugin, HostWindow& window, const std::function<void()>& actions) {
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        actions();
+        done = true;
+    });
+    while (!done) {
+        plugin.dispatch(effEditIdle);
+        window.handleEvents();
+        std::this_thread::sleep_for(5ms);
+    }
+    user.join();
+    for (int i = 0; i < 10; ++i) plugin.dispatch(effEditIdle);
+}
+
+TEST(EditorInXvfb, DragAKnobAndClickTheToggle) {
+    const std::string program = findXvfb();
+    if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    XInitThreads();
+    Xvfb server(program);
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    Display* probe = XOpenDisplay(nullptr);
+    ASSERT_NE(probe, nullptr);
+    int event, error, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(probe, &event, &error, &major, &minor));
+    XCloseDisplay(probe);
+
+    Plugin plugin;
+    plugin.library = dlopen(BRISKLET_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plugin.library, nullptr) << dlerror();
+    auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(plugin.library, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    plugin.effect = entry(host);
+    ASSERT_NE(plugin.effect, nullptr);
+    ASSERT_TRUE(plugin.effect->flags & effFlagsHasEditor);
+
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    ASSERT_EQ(width, 400);
+    ASSERT_EQ(height, 100);
+    std::string problem;
+    auto window = HostWindow::create(width, height, "editor test", problem);
+    ASSERT_NE(window, nullptr) << problem;
+
+    plugin.effect->setParameter(plugin.effect, kPan, 0.5f);
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, window->systemWindow()), 1);
+    idleWhile(plugin, *window, [&] {
+        User user(window->id());
+        std::this_thread::sleep_for(200ms);
+        // Pan's knob is at (370, 60): press in its middle, drag 50 pixels left, let go.
+        user.moveTo(380, 70);
+        user.button(true);
+        for (int dx = 5; dx <= 50; dx += 5) user.moveTo(380 - dx, 70);
+        std::this_thread::sleep_for(100ms);
+        user.button(false);
+        // The Sync toggle at (60, 65).
+        user.moveTo(65, 70);
+        user.button(true);
+        user.button(false);
+        std::this_thread::sleep_for(200ms);
+    });
+
+    {
+        std::lock_guard<std::mutex> guard(hostLog.lock);
+        ASSERT_GE(hostLog.edits.size(), 2u);
+        EXPECT_EQ(hostLog.edits.front(), "begin 1");
+        EXPECT_EQ(hostLog.edits.back(), "end 1");
+        std::vector<std::pair<int, float>> pan, sync;
+        for (auto& a : hostLog.automated) (a.first == kPan ? pan : sync).push_back(a);
+        ASSERT_FALSE(pan.empty());
+        EXPECT_NEAR(pan.back().second, 0.25f, 1e-5f);
+        for (size_t i = 1; i < pan.size(); ++i) EXPECT_LT(pan[i].second, pan[i - 1].second) << "moving left lowers";
+        ASSERT_EQ(sync.size(), 1u);
+        EXPECT_EQ(sync[0].first, kLfo1Sync);
+        EXPECT_EQ(sync[0].second, 1.0f);
+    }
+    EXPECT_NEAR(plugin.effect->getParameter(plugin.effect, kPan), 0.25f, 1e-5f);
+    EXPECT_EQ(plugin.effect->getParameter(plugin.effect, kLfo1Sync), 1.0f);
+
+    // Closing and opening again, many times, leaves a working editor.
+    plugin.dispatch(effEditClose);
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, window->systemWindow()), 1);
+        plugin.dispatch(effEditIdle);
+        plugin.dispatch(effEditClose);
+    }
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, window->systemWindow()), 1);
+    idleWhile(plugin, *window, [&] {
+        User user(window->id());
+        std::this_thread::sleep_for(100ms);
+        user.moveTo(65, 70);
+        user.button(true);
+        user.button(false);
+        std::this_thread::sleep_for(200ms);
+    });
+    EXPECT_EQ(plugin.effect->getParameter(plugin.effect, kLfo1Sync), 0.0f);
+    plugin.dispatch(effEditClose);
+
+    plugin.dispatch(effClose);
+    window.reset();
+    dlclose(plugin.library);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The MIDI controller map and its settings file beside the library.
+#include "PluginFixture.h"
+
+namespace {
+
+class SettingsTest : public PluginTest {
+protected:
+    Instance& ready() {
+        Instance& plugin = create();
+        plugin.setSampleRate(44100.0f);
+        host.clearRecords();
+        return plugin;
+    }
+    void controller(Instance& plugin, int number, int value) {
+        EventList list;
+        list.controller(0, number, value);
+        plugin.sendEvents(list);
+        plugin.render(128, true);
+    }
+    // The keys of section "midicc" in file order, with their values.
+    std::vector<std::pair<std::string, std::string>> midiccKeys() {
+        std::vector<std::pair<std::string, std::string>> keys;
+        bool inSection = false;
+        for (const std::string& line : readLines(file("Brisklet.ini"))) {
+            if (!line.empty() && line[0] == '[') {
+                inSection = line.rfind("[midicc]", 0) == 0;
+                continue;
+            }
+            const size_t equals = line.find('=');
+            if (inSection && equals != std::string::npos) keys.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        }
+        return keys;
+    }
+    std::string valueOf(const std::string& key) {
+        for (const auto& [k, v] : midiccKeys())
+            if (k == key) return v;
+        return "<absent>";
+    }
+};
+
+TEST_F(SettingsTest, WithoutAFileTheDefaultsDriveAndAreWrittenInTableOrder) {
+    Instance& plugin = ready();
+    EXPECT_FALSE(fs::exists(file("Brisklet.ini"))) << "the file is written only when the instance goes";
+    controller(plugin, 23, 127);
+    EXPECT_FLOAT_EQ(plugin.getParameter(7), 1.0f);
+    ASSERT_EQ(host.automated.size(), 1u);
+    EXPECT_EQ(host.automated[0].index, 7);
+    EXPECT_FLOAT_EQ(host.automated[0].value, 1.0f);
+    plugin.close();
+
+    const auto keys = midiccKeys();
+    ASSERT_EQ(keys.size(), 29u);
+    for (int i = 0; i < 29; ++i) {
+        EXPECT_EQ(keys[i].first, kParams[i].name) << i;
+        EXPECT_EQ(keys[i].second, std::to_string(kParams[i].controller)) << kParams[i].name;
+    }
+}
+
+TEST_F(SettingsTest, EveryDefaultControllerReachesItsParameter) {
+    Instance& plugin = ready();
+    for (int i = 0; i < 29; ++i) {
+        host.clearRecords();
+        controller(plugin, kParams[i].controller, i == 3 ? 0 : 127);
+        const float expected = i == 3 ? 0.0f : 1.0f;
+        EXPECT_FLOAT_EQ(plugin.getParameter(i), expected) << kParams[i].name;
+        ASSERT_FALSE(host.automated.empty()) << kParams[i].name;
+        EXPECT_EQ(host.automated[0].index, i);
+    }
+}
+
+TEST_F(SettingsTest, ASharedControllerSetsItsParametersInTableOrder) {
+    prepare();
+    writeText(file("Brisklet.ini"), "[midicc]\nVolume=23\n");
+    Instance& plugin = ready();
+    controller(plugin, 23, 127);
+    ASSERT_EQ(host.automated.size(), 2u);
+    EXPECT_EQ(host.automated[0].index, 0);
+    EXPECT_EQ(host.automated[1].index, 7);
+    EXPECT_FLOAT_EQ(plugin.getParameter(0), 1.0f);
+    EXPECT_FLOAT_EQ(plugin.getParameter(7), 1.0f);
+
+    host.clearRecords();
+    controller(plugin, 7, 64);
+    EXPECT_FLOAT_EQ(plugin.getParameter(0), 0.50393701f) << "the fixed handling still sets Volume";
+    EXPECT_TRUE(host.automated.empty()) << "without telling the host";
+    plugin.close();
+    EXPECT_EQ(valueOf("Volume"), "23");
+    EXPECT_EQ(valueOf("Vcf1Cutoff"), "23");
+    EXPECT_EQ(midiccKeys().size(), 29u);
+}
+
+TEST_F(SettingsTest, UnmappedGlideIsWrittenBackAsTheRulesSay) {
+    const struct {
+        const char* fileValue;
+        const char* writtenBack;
+    } cases[] = {{"-1", "-1"}, {"300", "0"}, {"255", "0"}, {"+45", "45"}};
+    for (const auto& c : cases) {
+        prepare();
+        writeText(file("Brisklet.ini"), std::string("[midicc]\nGlide=") + c.fileValue + "\n");
+        load();
+        Instance& plugin = ready();
+        for (int number : {44, 0, 127}) controller(plugin, number, 127);
+        if (std::string(c.fileValue) == "+45") {
+            controller(plugin, 45, 127);
+            EXPECT_FLOAT_EQ(plugin.getParameter(28), 1.0f) << "a signed value is read as Windows reads it";
+        } else {
+            EXPECT_FLOAT_EQ(plugin.getParameter(28), 0.0f) << "no controller moves Glide with " << c.fileValue;
+        }
+        plugin.close();
+        instances.clear();
+        EXPECT_EQ(valueOf("Glide"), c.writtenBack) << c.fileValue;
+        EXPECT_EQ(valueOf("Volume"), "7");
+        handle = nullptr;  // the next case loads its own copy
+        fs::remove_all(folder);
+        folder.clear();
+    }
+}
+
+TEST_F(SettingsTest, OtherKeysAndSectionsOfTheFileSurvive) {
+    prepare();
+    writeText(file("Brisklet.ini"), "[other]\nkeep=me\n[midicc]\nPan=11\n");
+    Instance& plugin = ready();
+    controller(plugin, 11, 0);
+    EXPECT_FLOAT_EQ(plugin.getParameter(1), 0.0f);
+    plugin.close();
+    EXPECT_EQ(valueOf("Pan"), "11");
+    bool kept = false;
+    for (const std::string& line : readLines(file("Brisklet.ini"))) kept |= line == "keep=me";
+    EXPECT_TRUE(kept);
+}
+
+TEST_F(SettingsTest, AnUnusableSettingsFileLeavesTheDefaults) {
+    // A folder in the file's place can be neither read nor written, even by root.
+    prepare();
+    fs::create_directory(file("Brisklet.ini"));
+    Instance& plugin = ready();
+    controller(plugin, 23, 127);
+    EXPECT_FLOAT_EQ(plugin.getParameter(7), 1.0f);
+    plugin.close();
+    EXPECT_TRUE(fs::is_directory(file("Brisklet.ini")));
+}
+
+TEST_F(SettingsTest, AReadOnlyFolderKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    prepare();
+    writeText(file("Brisklet.ini"), "[midicc]\nPan=12\n");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    Instance& plugin = ready();
+    controller(plugin, 12, 0);
+    EXPECT_FLOAT_EQ(plugin.getParameter(1), 0.0f);
+    plugin.close();
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(readLines(file("Brisklet.ini")).size(), 2u);
+}
+
+TEST_F(SettingsTest, ControllerNineteenMovesOnlyTheBendParameter) {
+    Instance& plugin = ready();
+    controller(plugin, 19, 0);
+    EXPECT_FLOAT_EQ(plugin.getParameter(3), 0.0f);
+    ASSERT_EQ(host.automated.size(), 1u);
+    EXPECT_EQ(host.automated[0].index, 3);
+}
+
+TEST_F(SettingsTest, TwoInstancesShareTheFileAndTheLastOneDecides) {
+    Instance& first = ready();
+    Instance& second = create();
+    first.setParameter(7, 0.1f);
+    second.setParameter(7, 0.9f);
+    EXPECT_FLOAT_EQ(first.getParameter(7), 0.1f);
+    EXPECT_FLOAT_EQ(second.getParameter(7), 0.9f);
+    first.setProgram(6);
+    EXPECT_EQ(first.programName(), "Vex Base");
+    EXPECT_EQ(second.programName(), "Default");
+    first.close();
+    EXPECT_EQ(midiccKeys().size(), 29u);
+    writeText(file("Brisklet.ini"), "[midicc]\nVolume=99\n");
+    second.close();
+    EXPECT_EQ(valueOf("Volume"), "7") << "the instance destroyed last writes its own map";
+}
+
+}  // namespace

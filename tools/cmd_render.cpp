@@ -1,0 +1,180 @@
+// brisklet render: plays a Standard MIDI File, or the built-in demo, through a plug-in into a WAV file.
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/CommandError.h"
+#include "tools/Demo.h"
+#include "tools/HostQueries.h"
+#include "tools/MidiFile.h"
+#include "tools/Renderer.h"
+#include "tools/commands.h"
+
+namespace {
+
+struct RenderOptions {
+    std::string midiFile;                 // empty: the demo
+    std::string output;                   // WAV file; default from the input's name
+    std::string program;                  // number or name; empty: the song's own choice
+    std::vector<std::string> params;      // NAME=VALUE
+    double rate = 44100;                  // Hz
+    int block = 512;                      // frames
+    double tempo = 120;                   // BPM where the file has no tempo
+    double tail = 2;                      // seconds after the last note
+    std::string format = "float";         // "float" (32-bit) or "pcm24"
+    std::string plugin;                   // shared object to load
+};
+
+struct ParamSetting {
+    int index;    // parameter number
+    float value;  // 0..1
+};
+
+std::vector<ParamSetting> parseParams(const PluginHost& host, const std::vector<std::string>& specs) {
+    std::vector<ParamSetting> settings;
+    for (const std::string& spec : specs) {
+        const size_t eq = spec.find('=');
+        if (eq == std::string::npos) failCommand("--param '" + spec + "' is not of the form NAME=VALUE");
+        const std::string name = trim(spec.substr(0, eq));
+        const std::string text = trim(spec.substr(eq + 1));
+        const int index = findParameter(host, name);
+        if (index < 0) failCommand("the plug-in has no parameter named '" + name + "'");
+        float value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0 ||
+            value > 1)
+            failCommand("--param " + name + ": '" + text + "' is not a number from 0 to 1");
+        settings.push_back({index, value});
+    }
+    return settings;
+}
+
+class WavWriter {
+public:
+    WavWriter(const std::string& path, double rate, bool pcm24) {
+        SF_INFO info{};
+        info.samplerate = static_cast<int>(std::lround(rate));
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | (pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT);
+        file = sf_open(path.c_str(), SFM_WRITE, &info);
+        if (file == nullptr) failCommand("cannot write '" + path + "': " + sf_strerror(nullptr));
+        if (pcm24) sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    }
+    ~WavWriter() { sf_close(file); }
+    void write(const float* left, const float* right, int frames) {
+        interleaved.resize(2 * static_cast<size_t>(frames));
+        for (int i = 0; i < frames; ++i) {
+            interleaved[2 * i] = left[i];
+            interleaved[2 * i + 1] = right[i];
+        }
+        sf_writef_float(file, interleaved.data(), frames);
+    }
+
+private:
+    SNDFILE* file = nullptr;          // open for writing
+    std::vector<float> interleaved;   // one block, left and right alternating
+};
+
+// A bar on standard error, redrawn when the percentage changes; only on a terminal.
+class ProgressBar {
+public:
+    ProgressBar() : enabled(isatty(STDERR_FILENO) != 0) {}
+    void show(int64_t done, int64_t total) {
+        if (!enabled || total <= 0) return;
+        const int percent = static_cast<int>(done * 100 / total);
+        if (percent == shown) return;
+        shown = percent;
+        const int width = 40, filled = percent * width / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(filled, '#').c_str(),
+                     std::string(width - filled, ' ').c_str(), percent);
+        if (done >= total) std::fprintf(stderr, "\n");
+        std::fflush(stderr);
+    }
+
+private:
+    bool enabled;    // standard error is a terminal
+    int shown = -1;  // percentage on screen
+};
+
+std::string decibels(double level) {
+    if (level <= 0) return "-inf dBFS";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f dBFS", 20 * std::log10(level));
+    return text;
+}
+
+void render(const RenderOptions& o) {
+    const bool demo = o.midiFile.empty();
+    std::string output = o.output;
+    if (output.empty())
+        output = demo ? "demo.wav" : std::filesystem::path(o.midiFile).filename().replace_extension(".wav").string();
+
+    Song song;
+    if (!demo) {
+        std::string error;
+        if (!readMidiFile(o.midiFile, o.rate, o.tempo, song, error)) failCommand(error);
+    }
+
+    std::unique_ptr<PluginHost> host = loadOrFail(o.plugin);
+    if (!o.program.empty()) {
+        const int program = findProgram(*host, o.program);
+        if (program < 0) failCommand("the plug-in has no program '" + o.program + "'");
+        host->dispatch(effSetProgram, 0, program);
+    }
+    const std::vector<ParamSetting> params = parseParams(*host, o.params);
+    AEffect* effect = host->effect();
+    auto applyParams = [&] {
+        for (const ParamSetting& p : params) effect->setParameter(effect, p.index, p.value);
+    };
+    applyParams();
+
+    if (demo) {
+        // A chosen program replaces the demo's own program switches.
+        song = makeDemoSong(o.rate, [&](const std::string& name) {
+            return o.program.empty() ? findProgram(*host, name) : -1;
+        });
+    }
+
+    WavWriter wav(output, o.rate, o.format == "pcm24");
+    ProgressBar bar;
+    RenderSettings settings;
+    settings.sampleRate = o.rate;
+    settings.blockSize = o.block;
+    settings.tailSeconds = o.tail;
+    settings.afterProgramChange = applyParams;
+    settings.sink = [&](const float* l, const float* r, int n) { wav.write(l, r, n); };
+    settings.progress = [&](int64_t done, int64_t total) { bar.show(done, total); };
+    const RenderResult result = renderSong(*host, song, settings);
+
+    std::printf("%s: %.2f s (%lld frames at %.0f Hz), peak %s, RMS %s, %.1fx real time%s\n",
+                output.c_str(), result.frames / o.rate, static_cast<long long>(result.frames), o.rate,
+                decibels(result.peak).c_str(), decibels(result.rms()).c_str(),
+                result.realTimeFactor(o.rate),
+                result.nonFinite ? (", " + std::to_string(result.nonFinite) + " non-finite samples").c_str() : "");
+}
+
+}  // namespace
+
+void addRenderCommand(CLI::App& app) {
+    CLI::App* cmd = app.add_subcommand("render", "Play a MIDI file (or the built-in demo) into a WAV file");
+    auto o = std::make_shared<RenderOptions>();
+    o->plugin = defaultPluginPath();
+    cmd->add_option("song", o->midiFile, "Standard MIDI File, type 0 or 1 (default: the built-in demo)");
+    cmd->add_option("-o,--output", o->output, "WAV file to write (default: demo.wav, or the song's name)");
+    cmd->add_option("--program", o->program, "Program to play, by number or name");
+    cmd->add_option("--param", o->params, "Set a parameter, NAME=VALUE with VALUE from 0 to 1 (repeatable)")
+        ->allow_extra_args(false);
+    cmd->add_option("--rate", o->rate, "Sample rate in Hz")->check(CLI::Range(8000.0, 384000.0));
+    cmd->add_option("--block", o->block, "Frames per processing block")->check(CLI::Range(1, 8192));
+    cmd->add_option("--tempo", o->tempo, "Tempo in BPM where the file sets none")->check(CLI::Range(1.0, 1000.0));
+    cmd->add_option("--tail", o->tail, "Seconds rendered after the last note")->check(CLI::Range(0.0, 600.0));
+    cmd->add_option("--format", o->format, "Sample format of the WAV file")->check(CLI::IsMember({"float", "pcm24"}));
+    cmd->add_option("--plugin", o->plugin, "VST 2 instrument to play (default: the Brisklet.so beside this program)");
+    cmd->callback([o] { render(*o); });
+}

@@ -1,0 +1,37 @@
+// brisklet: the command-line host of the instrument.
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "tools/commands.h"
+
+std::string defaultPluginPath() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path beside = self.parent_path() / "Brisklet.so";
+        if (std::filesystem::exists(beside, ec)) return beside.string();
+    }
+    return BRISKLET_BUILT_PLUGIN;
+}
+
+int main(int argc, char** argv) {
+    CLI::App app{"brisklet: plays, inspects and measures VST 2 instruments (Brisklet by default)"};
+    app.require_subcommand(1);
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return "brisklet: error: " + std::string(e.what()) + " (see brisklet --help)\n";
+    });
+    addInfoCommand(app);
+    addRenderCommand(app);
+    addBenchCommand(app);
+    addEditorCommand(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help is a success; every other parse or command failure exits with 1.
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 1;
+    }
+    return 0;
+}
