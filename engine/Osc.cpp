@@ -99,28 +99,33 @@ void Osc::process(int32_t sampleCount, int32_t controlTick) {
     const __m128 shapeD4 = _mm_set1_ps(shapeD.load(std::memory_order_relaxed));
     const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
     const __m128 minusOne = _mm_set1_ps(-1.0f);
-    for (int32_t h = 0; h < kLanes; h += 4) {
-        const __m128 inc = _mm_load_ps(v.inc + h), rcpInc = _mm_load_ps(v.rcpInc + h);
-        const __m128 pw = _mm_load_ps(v.pw + h), oneMinusPw = _mm_load_ps(v.oneMinusPw + h);
-        const __m128 rcpOneMinusPw = _mm_load_ps(v.rcpOneMinusPw + h);
-        __m128 phase = _mm_load_ps(v.phase + h);
-        for (int32_t frame = 0; frame < sampleCount; ++frame) {
-            phase = _mm_add_ps(phase, inc);
-            phase = _mm_sub_ps(phase, _mm_and_ps(_mm_cmpge_ps(phase, one), one));
-            // a: 0 through the gap, then 0..1 over the rest of the cycle.
-            const __m128 a = _mm_mul_ps(_mm_max_ps(_mm_sub_ps(phase, pw), zero), rcpOneMinusPw);
-            // u: a triangle (or, for the saw, a ramp) over a, centred on 0.
-            const __m128 u = _mm_sub_ps(
-                _mm_min_ps(_mm_sub_ps(shapeB4, a), _mm_max_ps(_mm_sub_ps(shapeA4, a), a)), half);
-            __m128 s = _mm_mul_ps(u, shapeC4);
-            s = _mm_sub_ps(s, _mm_mul_ps(shapeD4, _mm_mul_ps(_mm_mul_ps(s, s), s)));
-            s = _mm_min_ps(_mm_max_ps(s, minusOne), one);
-            // Edge softener: falls to 0 within one increment of a = 0, 0.5 and 1.
-            const __m128 m = _mm_min_ps(_mm_sub_ps(one, a), a);
-            const __m128 q = _mm_min_ps(m, _mm_sub_ps(half, m));
-            const __m128 g = _mm_mul_ps(_mm_min_ps(_mm_mul_ps(q, oneMinusPw), inc), rcpInc);
-            _mm_store_ps(out + 8 * frame + h, _mm_mul_ps(s, g));
-        }
-        _mm_store_ps(v.phase + h, phase);
+    // One frame of four lanes; the per-lane values come from the state block at each use.
+    auto lanes = [&](__m128& phase, int32_t h) {
+        const __m128 inc = _mm_load_ps(v.inc + h);
+        phase = _mm_add_ps(phase, inc);
+        phase = _mm_sub_ps(phase, _mm_and_ps(_mm_cmpge_ps(phase, one), one));
+        // a: 0 through the gap, then 0..1 over the rest of the cycle.
+        const __m128 a = _mm_mul_ps(_mm_max_ps(_mm_sub_ps(phase, _mm_load_ps(v.pw + h)), zero),
+                                    _mm_load_ps(v.rcpOneMinusPw + h));
+        // u: a triangle (or, for the saw, a ramp) over a, centred on 0.
+        const __m128 u = _mm_sub_ps(
+            _mm_min_ps(_mm_sub_ps(shapeB4, a), _mm_max_ps(_mm_sub_ps(shapeA4, a), a)), half);
+        __m128 s = _mm_mul_ps(u, shapeC4);
+        s = _mm_sub_ps(s, _mm_mul_ps(shapeD4, _mm_mul_ps(_mm_mul_ps(s, s), s)));
+        s = _mm_min_ps(_mm_max_ps(s, minusOne), one);
+        // Edge softener: falls to 0 within one increment of a = 0, 0.5 and 1.
+        const __m128 m = _mm_min_ps(_mm_sub_ps(one, a), a);
+        const __m128 q = _mm_min_ps(m, _mm_sub_ps(half, m));
+        const __m128 g = _mm_mul_ps(_mm_min_ps(_mm_mul_ps(q, _mm_load_ps(v.oneMinusPw + h)), inc),
+                                    _mm_load_ps(v.rcpInc + h));
+        return _mm_mul_ps(s, g);
+    };
+    // Both halves in the same frame loop, so that their two phase recursions overlap.
+    __m128 phaseL = _mm_load_ps(v.phase), phaseH = _mm_load_ps(v.phase + 4);
+    for (int32_t frame = 0; frame < sampleCount; ++frame) {
+        _mm_store_ps(out + 8 * frame, lanes(phaseL, 0));
+        _mm_store_ps(out + 8 * frame + 4, lanes(phaseH, 4));
     }
+    _mm_store_ps(v.phase, phaseL);
+    _mm_store_ps(v.phase + 4, phaseH);
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libbenchmark-dev libcli11-dev
-  libsndfile1-dev libsmf-dev
+  libsndfile1-dev
   libcairo2-dev libx11-dev libxtst-dev fonts-liberation2 xvfb
   amsynth dpf-plugins-vst zynaddsubfx-vst
 )

@@ -120,6 +120,13 @@ void PluginHost::advanceTransport(int frames) {
     time.barStartPos = std::floor(time.ppqPos / 4.0) * 4.0;
 }
 
+void PluginHost::rewindTransport() {
+    time.samplePos = 0;
+    time.ppqPos = 0;
+    time.nanoSeconds = 0;
+    time.barStartPos = 0;
+}
+
 VstIntPtr VSTCALL PluginHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                        VstIntPtr value, void* ptr, float opt) {
     PluginHost* host = (effect != nullptr && effect->user != nullptr)

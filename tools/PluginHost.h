@@ -29,6 +29,7 @@ public:
     // Transport: what the host answers to audioMasterGetTime.
     void setTransport(double sampleRate, double tempo, bool playing);
     void advanceTransport(int frames);  // moves samplePos and ppqPos on by frames
+    void rewindTransport();             // back to the song's start: samplePos and ppqPos 0
     const VstTimeInfo& timeInfo() const { return time; }
 
     // Notified of audioMasterAutomate (index, value), audioMasterBeginEdit / EndEdit (index).

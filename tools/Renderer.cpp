@@ -68,6 +68,7 @@ RenderResult renderSong(PluginHost& host, const Song& song, const RenderSettings
     EventList list(std::max<size_t>(song.events.size(), 1));
     RenderResult result;
 
+    host.rewindTransport();
     host.setTransport(settings.sampleRate, song.tempos.empty() ? 120.0 : song.tempos.front().bpm, true);
     host.resume(settings.sampleRate, block);
 

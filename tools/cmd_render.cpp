@@ -36,13 +36,13 @@ struct ParamSetting {
     float value;  // 0..1
 };
 
-std::vector<ParamSetting> parseParams(const PluginHost& host, const std::vector<std::string>& specs) {
+std::vector<ParamSetting> parseParams(const PluginHost& host, const std::vector<std::string>& arguments) {
     std::vector<ParamSetting> settings;
-    for (const std::string& spec : specs) {
-        const size_t eq = spec.find('=');
-        if (eq == std::string::npos) failCommand("--param '" + spec + "' is not of the form NAME=VALUE");
-        const std::string name = trim(spec.substr(0, eq));
-        const std::string text = trim(spec.substr(eq + 1));
+    for (const std::string& argument : arguments) {
+        const size_t eq = argument.find('=');
+        if (eq == std::string::npos) failCommand("--param '" + argument + "' is not of the form NAME=VALUE");
+        const std::string name = trim(argument.substr(0, eq));
+        const std::string text = trim(argument.substr(eq + 1));
         const int index = findParameter(host, name);
         if (index < 0) failCommand("the plug-in has no parameter named '" + name + "'");
         float value = 0;

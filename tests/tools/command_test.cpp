@@ -35,7 +35,11 @@ protected:
     }
 
     Outcome run(const std::vector<std::string>& args) const {
-        std::string command = "cd " + quote(folder.path.string()) + " && " + quote(BRISKLET_EXE);
+        // In the sanitizer build, leaks inside Debian's plug-ins are theirs, not ours.
+        const std::string suppressions = folder.file("lsan.supp");
+        std::ofstream(suppressions) << "leak:/usr/lib/vst/\n";
+        std::string command = "cd " + quote(folder.path.string()) + " && LSAN_OPTIONS=suppressions=" +
+                              quote(suppressions) + " " + quote(BRISKLET_EXE);
         for (const std::string& a : args) command += " " + quote(a);
         command += " >" + quote(folder.file("out.txt")) + " 2>&1";
         const int status = std::system(command.c_str());
