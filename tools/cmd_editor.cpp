@@ -9,7 +9,7 @@
 #include "host/gui/HostWindow.h"
 #include "host/vst2/audioeffect.h"
 #include "tools/CommandError.h"
-#include "tools/ParamArgs.h"
+#include "tools/CommandSettings.h"
 #include "tools/commands.h"
 
 namespace {
@@ -43,9 +43,8 @@ void showInWindow(PluginHost& host) {
 void runEditor(const EditorOptions& options) {
     std::unique_ptr<PluginHost> host = loadOrFail(options.plugin);
     if (!(host->effect()->flags & effFlagsHasEditor)) failCommand("the plug-in has no editor");
-    std::string error;
-    if (!options.program.empty() && !selectProgram(*host, options.program, error)) failCommand(error);
-    if (!applyParams(*host, options.params, error)) failCommand(error);
+    if (!options.program.empty()) selectProgramOrFail(*host, options.program);
+    applyParamSettings(*host, parseParamSettings(*host, options.params));
     if (options.png.empty()) {
         showInWindow(*host);
         return;

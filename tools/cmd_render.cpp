@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/CommandError.h"
+#include "tools/CommandSettings.h"
 #include "tools/Demo.h"
 #include "tools/HostQueries.h"
 #include "tools/MidiFile.h"
@@ -30,30 +31,6 @@ struct RenderOptions {
     std::string format = "float";         // "float" (32-bit) or "pcm24"
     std::string plugin;                   // shared object to load
 };
-
-struct ParamSetting {
-    int index;    // parameter number
-    float value;  // 0..1
-};
-
-std::vector<ParamSetting> parseParams(const PluginHost& host, const std::vector<std::string>& arguments) {
-    std::vector<ParamSetting> settings;
-    for (const std::string& argument : arguments) {
-        const size_t eq = argument.find('=');
-        if (eq == std::string::npos) failCommand("--param '" + argument + "' is not of the form NAME=VALUE");
-        const std::string name = trim(argument.substr(0, eq));
-        const std::string text = trim(argument.substr(eq + 1));
-        const int index = findParameter(host, name);
-        if (index < 0) failCommand("the plug-in has no parameter named '" + name + "'");
-        float value = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0 ||
-            value > 1)
-            failCommand("--param " + name + ": '" + text + "' is not a number from 0 to 1");
-        settings.push_back({index, value});
-    }
-    return settings;
-}
 
 class WavWriter {
 public:
@@ -122,16 +99,9 @@ void render(const RenderOptions& o) {
     }
 
     std::unique_ptr<PluginHost> host = loadOrFail(o.plugin);
-    if (!o.program.empty()) {
-        const int program = findProgram(*host, o.program);
-        if (program < 0) failCommand("the plug-in has no program '" + o.program + "'");
-        host->dispatch(effSetProgram, 0, program);
-    }
-    const std::vector<ParamSetting> params = parseParams(*host, o.params);
-    AEffect* effect = host->effect();
-    auto applyParams = [&] {
-        for (const ParamSetting& p : params) effect->setParameter(effect, p.index, p.value);
-    };
+    if (!o.program.empty()) selectProgramOrFail(*host, o.program);
+    const std::vector<ParamSetting> params = parseParamSettings(*host, o.params);
+    auto applyParams = [&] { applyParamSettings(*host, params); };
     applyParams();
 
     if (demo) {

@@ -1,0 +1,20 @@
+// The --program and --param settings that several commands apply before they play or draw,
+// through the dispatcher as a host would. Bad settings end the command with one clear line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/PluginHost.h"
+
+struct ParamSetting {
+    int index;    // parameter number
+    float value;  // 0..1
+};
+
+// Each argument is NAME=VALUE, NAME matched against effGetParamName without regard to case.
+std::vector<ParamSetting> parseParamSettings(const PluginHost& host, const std::vector<std::string>& arguments);
+void applyParamSettings(const PluginHost& host, const std::vector<ParamSetting>& settings);
+
+// Selects a program given by number or name (effSetProgram).
+void selectProgramOrFail(const PluginHost& host, const std::string& numberOrName);
