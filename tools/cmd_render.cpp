@@ -2,7 +2,6 @@
 #include <sndfile.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
