@@ -179,3 +179,29 @@ TEST_F(SettingsTest, TwoInstancesShareTheFileAndTheLastOneDecides) {
 }
 
 }  // namespace
+
+// A host that loads the library by a relative path and then changes folder still finds the
+// settings file beside the library.
+TEST_F(SettingsTest, ARelativeLoadPathStillFindsTheFileBesideTheLibrary) {
+    prepare();
+    writeText(file("Brisklet.ini"), "[midicc]\nVolume=23\n");
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    handle = dlopen("./Brisklet.so", RTLD_NOW | RTLD_LOCAL);
+    fs::current_path(elsewhere);
+    AEffect* effect = handle ? reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"))(testHostCallback) : nullptr;
+    fs::current_path(previous);
+    ASSERT_NE(effect, nullptr) << dlerror();
+    instances.push_back(Instance{effect});
+    Instance& plugin = instances.back();
+    plugin.setSampleRate(44100.0f);
+
+    controller(plugin, 23, 127);
+    EXPECT_FLOAT_EQ(plugin.getParameter(0), 1.0f);  // Volume follows controller 23 from the file
+    plugin.close();
+    EXPECT_EQ(valueOf("Volume"), "23");
+    EXPECT_EQ(valueOf("Pan"), "10");
+    EXPECT_FALSE(fs::exists(elsewhere / "Brisklet.ini"));
+}

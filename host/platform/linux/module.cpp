@@ -74,8 +74,9 @@ HMODULE GetModuleHandleA(LPCSTR moduleName) {
     return found;
 }
 
-DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
-    if (!fileName || size == 0) return 0;
+namespace {
+// Full path of a loaded module, resolved against the current folder; empty when not loaded.
+std::string resolvedPathOf(HMODULE module) {
     std::string found;
     forEachModule([&](HMODULE handle, const std::string& path) {
         if (module && handle != module) return false;
@@ -83,6 +84,21 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
         found = realpath(path.c_str(), resolved) ? std::string(resolved) : path;
         return true;
     });
+    return found;
+}
+
+// A host may load this module by a relative path and change folder later, so its own path is
+// resolved once, while the library is being loaded.
+const std::string& ownModulePath() {
+    static const std::string path = resolvedPathOf(currentModuleInstance());
+    return path;
+}
+[[maybe_unused]] const bool ownModulePathResolvedAtLoad = !ownModulePath().empty();
+}  // namespace
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
+    if (!fileName || size == 0) return 0;
+    const std::string found = module && module == currentModuleInstance() ? ownModulePath() : resolvedPathOf(module);
     if (found.empty()) {
         fileName[0] = 0;
         return 0;
