@@ -85,14 +85,14 @@ void BM_Module(benchmark::State& state, M* SynthPlugin::*field) {
     Module& module = *(synth.get()->*field);
     int64_t frames = 0;
     for (auto _ : state) {
-        module.process(88, 1);
+        module.process(88, state.range(0));
         frames += 88;
     }
     benchmark::ClobberMemory();
     realTime(state, frames);
 }
 BENCHMARK_CAPTURE(BM_Module, Osc, &SynthPlugin::osc1);
-BENCHMARK_CAPTURE(BM_Module, Vcf, &SynthPlugin::vcf1);
+BENCHMARK_CAPTURE(BM_Module, Vcf, &SynthPlugin::vcf1)->Arg(0)->Arg(1);
 BENCHMARK_CAPTURE(BM_Module, Vca, &SynthPlugin::vca1);
 BENCHMARK_CAPTURE(BM_Module, DelayChorus, &SynthPlugin::delayChorus);
 BENCHMARK_CAPTURE(BM_Module, Eg, &SynthPlugin::eg1);

@@ -3,6 +3,8 @@
 #include <emmintrin.h>
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "engine/ExpTables.h"
 #include "engine/KeyControl.h"
@@ -61,7 +63,16 @@ void Vcf::updateCoefficients(int32_t currentMode) {
     }
 }
 
-void Vcf::process(int32_t sampleCount, int32_t controlTick) {
+// GCC's second scheduling pass interleaves the two halves' recursions instruction by instruction,
+// which makes them compete for the multipliers at the same moments and costs about a fifth of the
+// loop's speed; left in source order, the processor overlaps them at the latency of one.
+#if defined(__GNUC__) && !defined(__clang__)
+#define kSourceOrder __attribute__((optimize("no-schedule-insns2")))
+#else
+#define kSourceOrder
+#endif
+
+kSourceOrder void Vcf::process(int32_t sampleCount, int32_t controlTick) {
     const int32_t currentMode = mode.load(std::memory_order_relaxed);
     if (currentMode != blockMode) {
         // A new mode starts from silence: coefficients and states all zero until the next tick.
@@ -71,68 +82,56 @@ void Vcf::process(int32_t sampleCount, int32_t controlTick) {
     if (controlTick) updateCoefficients(currentMode);
 
     Block& b = *block;
-    // Both halves run in the same per-sample loop so that their two recursions overlap. The
-    // coefficients are read from the block at each use (loads off the recursion's critical path),
-    // which leaves the registers to the states.
-    const float* a0 = b.a0;
-    const float* a1 = b.a1;
-    const float* k = b.k;
-    const float* fb = b.feedback;
-    __m128 y1L = _mm_load_ps(b.y1), y1H = _mm_load_ps(b.y1 + 4);
-    __m128 y2L = _mm_load_ps(b.y2), y2H = _mm_load_ps(b.y2 + 4);
-    __m128 y3L = _mm_load_ps(b.y3), y3H = _mm_load_ps(b.y3 + 4);
-    __m128 y4L = _mm_load_ps(b.y4), y4H = _mm_load_ps(b.y4 + 4);
-    __m128 xPrevL = _mm_load_ps(b.xPrev), xPrevH = _mm_load_ps(b.xPrev + 4);
-    const __m128 sat = _mm_set1_ps(0.14815f);
-    const __m128 limit = _mm_set1_ps(1.5f), minusLimit = _mm_set1_ps(-1.5f);
-
+    // The states of four lanes, held in registers for the sub-block.
+    struct Ladder {
+        __m128 xPrev, y1, y2, y3, y4;  // previous first-section input, section outputs
+    };
+    Ladder low{_mm_load_ps(b.xPrev), _mm_load_ps(b.y1), _mm_load_ps(b.y2), _mm_load_ps(b.y3), _mm_load_ps(b.y4)};
+    Ladder high{_mm_load_ps(b.xPrev + 4), _mm_load_ps(b.y1 + 4), _mm_load_ps(b.y2 + 4), _mm_load_ps(b.y3 + 4),
+                _mm_load_ps(b.y4 + 4)};
     const float* in = audioIn->data;
     float* out = audioOut.data;
-    // The recursion leaves y4' in audioOut and y3' here; the output stage below turns them into
-    // the mode's output, so the recursion keeps every state in a register.
-    alignas(16) float third[kMaxFrames * kLanes];
+
     auto section = [](__m128 a0, __m128 a1, __m128 k, __m128 x, __m128 xPrev, __m128 y) {
         return _mm_sub_ps(_mm_add_ps(_mm_mul_ps(a0, x), _mm_mul_ps(a1, xPrev)), _mm_mul_ps(k, y));
     };
-    auto saturate = [&](__m128 v) {
-        v = _mm_min_ps(_mm_max_ps(v, minusLimit), limit);
-        return _mm_sub_ps(v, _mm_mul_ps(sat, _mm_mul_ps(_mm_mul_ps(v, v), v)));
+    // v - 0.14815 v^3 on v clamped to +-1.5; (0.14815 v) and (v v) are independent, which keeps
+    // the cube two multiplies deep on the recursion.
+    auto saturate = [](__m128 v) {
+        v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1.5f)), _mm_set1_ps(1.5f));
+        return _mm_sub_ps(v, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.14815f), v), _mm_mul_ps(v, v)));
     };
-    for (int32_t frame = 0; frame < sampleCount; ++frame) {
-        const __m128 a0L = _mm_load_ps(a0), a0H = _mm_load_ps(a0 + 4);
-        const __m128 a1L = _mm_load_ps(a1), a1H = _mm_load_ps(a1 + 4);
-        const __m128 kL = _mm_load_ps(k), kH = _mm_load_ps(k + 4);
-        const __m128 uL = _mm_sub_ps(_mm_load_ps(in + 8 * frame), _mm_mul_ps(_mm_load_ps(fb), y4L));
-        const __m128 uH = _mm_sub_ps(_mm_load_ps(in + 8 * frame + 4), _mm_mul_ps(_mm_load_ps(fb + 4), y4H));
-        const __m128 n1L = section(a0L, a1L, kL, uL, xPrevL, y1L);
-        const __m128 n1H = section(a0H, a1H, kH, uH, xPrevH, y1H);
-        const __m128 n2L = section(a0L, a1L, kL, n1L, y1L, y2L);
-        const __m128 n2H = section(a0H, a1H, kH, n1H, y1H, y2H);
-        const __m128 n3L = section(a0L, a1L, kL, n2L, y2L, y3L);
-        const __m128 n3H = section(a0H, a1H, kH, n2H, y2H, y3H);
-        const __m128 n4L = saturate(section(a0L, a1L, kL, n3L, y3L, y4L));
-        const __m128 n4H = saturate(section(a0H, a1H, kH, n3H, y3H, y4H));
-        xPrevL = uL, xPrevH = uH;
-        y1L = n1L, y1H = n1H;
-        y2L = n2L, y2H = n2H;
-        y3L = n3L, y3H = n3H;
-        y4L = n4L, y4H = n4H;
-        _mm_store_ps(third + 8 * frame, n3L), _mm_store_ps(third + 8 * frame + 4, n3H);
-        _mm_store_ps(out + 8 * frame, n4L), _mm_store_ps(out + 8 * frame + 4, n4H);
-    }
+    // One frame of the four lanes from h: the recursion, then the mode's output, 3 * (y3' - y4')
+    // in band-pass and y4' otherwise, clamped to +-1. The coefficients are read from the block at
+    // each use, loads off the recursion's path, which leaves the registers to the states.
+    auto step = [&](auto bandPass, Ladder& s, const float* x, int32_t h) {
+        const __m128 a0 = _mm_load_ps(b.a0 + h), a1 = _mm_load_ps(b.a1 + h), k = _mm_load_ps(b.k + h);
+        const __m128 u = _mm_sub_ps(_mm_load_ps(x), _mm_mul_ps(_mm_load_ps(b.feedback + h), s.y4));
+        const __m128 n1 = section(a0, a1, k, u, s.xPrev, s.y1);
+        const __m128 n2 = section(a0, a1, k, n1, s.y1, s.y2);
+        const __m128 n3 = section(a0, a1, k, n2, s.y2, s.y3);
+        const __m128 n4 = saturate(section(a0, a1, k, n3, s.y3, s.y4));
+        s = Ladder{u, n1, n2, n3, n4};
+        __m128 o = n4;
+        if constexpr (decltype(bandPass)::value) o = _mm_mul_ps(_mm_set1_ps(3.0f), _mm_sub_ps(n3, n4));
+        return _mm_min_ps(_mm_max_ps(o, _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f));
+    };
+    // The two halves' recursions are independent, and the processor overlaps them as long as the
+    // instructions stay in this order: one half's frame, then the other's (see kSourceOrder).
+    auto run = [&](auto bandPass) {
+        for (int32_t frame = 0; frame < sampleCount; ++frame) {
+            _mm_store_ps(out + 8 * frame, step(bandPass, low, in + 8 * frame, 0));
+            _mm_store_ps(out + 8 * frame + 4, step(bandPass, high, in + 8 * frame + 4, 4));
+        }
+    };
+    if (currentMode == kBandPass) run(std::true_type{});
+    else run(std::false_type{});
 
-    // Output: 3 * (y3' - y4') in band-pass, y4' otherwise, clamped to +-1.
-    const __m128 bandPass = _mm_castsi128_ps(_mm_set1_epi32(currentMode == kBandPass ? -1 : 0));
-    const __m128 three = _mm_set1_ps(3.0f), one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f);
-    for (int32_t i = 0; i < sampleCount * kLanes; i += 4) {
-        const __m128 y4 = _mm_load_ps(out + i);
-        const __m128 bp = _mm_mul_ps(three, _mm_sub_ps(_mm_load_ps(third + i), y4));
-        const __m128 o = _mm_or_ps(_mm_and_ps(bandPass, bp), _mm_andnot_ps(bandPass, y4));
-        _mm_store_ps(out + i, _mm_min_ps(_mm_max_ps(o, minusOne), one));
+    for (const auto& [s, h] : {std::pair{low, 0}, std::pair{high, 4}}) {
+        _mm_store_ps(b.xPrev + h, s.xPrev);
+        _mm_store_ps(b.y1 + h, s.y1);
+        _mm_store_ps(b.y2 + h, s.y2);
+        _mm_store_ps(b.y3 + h, s.y3);
+        _mm_store_ps(b.y4 + h, s.y4);
     }
-    _mm_store_ps(b.y1, y1L), _mm_store_ps(b.y1 + 4, y1H);
-    _mm_store_ps(b.y2, y2L), _mm_store_ps(b.y2 + 4, y2H);
-    _mm_store_ps(b.y3, y3L), _mm_store_ps(b.y3 + 4, y3H);
-    _mm_store_ps(b.y4, y4L), _mm_store_ps(b.y4 + 4, y4H);
-    _mm_store_ps(b.xPrev, xPrevL), _mm_store_ps(b.xPrev + 4, xPrevH);
 }
