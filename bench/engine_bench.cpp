@@ -78,26 +78,29 @@ void BM_Engine(benchmark::State& state) {
 // Program 0 ("Default") and 8 ("Space Chorus", echo and chorus on).
 BENCHMARK(BM_Engine)->Arg(0)->Arg(8);
 
-// One module's Module::process, 88-frame sub-blocks each with a control tick, as at 44.1 kHz.
+// One module's Module::process in 88-frame sub-blocks, as at 44.1 kHz. The argument is the control
+// tick flag: 1 in every sub-block (what playing costs, a tick falls in nearly every one), 0 for
+// the per-sample loop alone.
 template <typename M>
 void BM_Module(benchmark::State& state, M* SynthPlugin::*field) {
     auto synth = eightVoices(0);
     Module& module = *(synth.get()->*field);
+    const auto tick = static_cast<int32_t>(state.range(0));
     int64_t frames = 0;
     for (auto _ : state) {
-        module.process(88, state.range(0));
+        module.process(88, tick);
         frames += 88;
     }
     benchmark::ClobberMemory();
     realTime(state, frames);
 }
-BENCHMARK_CAPTURE(BM_Module, Osc, &SynthPlugin::osc1);
-BENCHMARK_CAPTURE(BM_Module, Vcf, &SynthPlugin::vcf1)->Arg(0)->Arg(1);
-BENCHMARK_CAPTURE(BM_Module, Vca, &SynthPlugin::vca1);
-BENCHMARK_CAPTURE(BM_Module, DelayChorus, &SynthPlugin::delayChorus);
-BENCHMARK_CAPTURE(BM_Module, Eg, &SynthPlugin::eg1);
-BENCHMARK_CAPTURE(BM_Module, Lfo, &SynthPlugin::lfo1);
-BENCHMARK_CAPTURE(BM_Module, EgAD, &SynthPlugin::egAD);
+BENCHMARK_CAPTURE(BM_Module, Osc, &SynthPlugin::osc1)->Arg(1)->Arg(0);
+BENCHMARK_CAPTURE(BM_Module, Vcf, &SynthPlugin::vcf1)->Arg(1)->Arg(0);
+BENCHMARK_CAPTURE(BM_Module, Vca, &SynthPlugin::vca1)->Arg(1);
+BENCHMARK_CAPTURE(BM_Module, DelayChorus, &SynthPlugin::delayChorus)->Arg(1);
+BENCHMARK_CAPTURE(BM_Module, Eg, &SynthPlugin::eg1)->Arg(1);
+BENCHMARK_CAPTURE(BM_Module, Lfo, &SynthPlugin::lfo1)->Arg(1);
+BENCHMARK_CAPTURE(BM_Module, EgAD, &SynthPlugin::egAD)->Arg(1);
 
 // The oscillator's cost depends on its form: Rnd is scalar, the others vector.
 void BM_OscForm(benchmark::State& state) {

@@ -40,39 +40,42 @@ void Vcf::updateCoefficients(int32_t currentMode) {
     const float eg = egDepth.load(std::memory_order_relaxed), lfo = lfoDepth.load(std::memory_order_relaxed);
     const float rate = static_cast<float>(sampleRate);
     const bool highPass = currentMode == kHighPass;
+    // Three passes over the lanes, each a short chain per lane, so that the processor works on
+    // several lanes at once instead of waiting out one long chain (two table lookups, a division
+    // and the double arithmetic) lane after lane.
+    float w[kLanes];       // cutoff / sample rate
+    double sLane[kLanes];  // resonance exponent
     for (int32_t lane = 0; lane < kLanes; ++lane) {
         if (!active[lane]) continue;
         float x = cutoff - 0.5f + pitchIn[lane] + egModIn[lane] * eg + lfoModIn[lane] * lfo;
         if (x >= 1.0f) x = 1.0f;
         else if (x <= 0.0f) x = 0.0f;
         const float fc = ExpTables::pow2(10.0f * x + 3.0f);
-        const float w = fc / rate;
-        const double f = highPass ? w / 2.0 : 2.0 * w;
+        w[lane] = fc / rate;
+    }
+    for (int32_t lane = 0; lane < kLanes; ++lane) {
+        if (!active[lane]) continue;
+        const double f = highPass ? w[lane] / 2.0 : 2.0 * w[lane];
         const double k = 3.6 * f - 1.6 * f * f - 1.0;
         const double p = (k + 1.0) / 2.0;
-        const double s = (1.0 - p) * 1.386249;
+        sLane[lane] = (1.0 - p) * 1.386249;
+        b.k[lane] = static_cast<float>(k);
+        b.a0[lane] = highPass ? 0.9f : static_cast<float>(p);
+        b.a1[lane] = highPass ? -0.9f : static_cast<float>(p);
+    }
+    for (int32_t lane = 0; lane < kLanes; ++lane) {
+        if (!active[lane]) continue;
+        const double s = sLane[lane];
         double feedback = 0.0;
         if (s >= 0.0) {
             const double e = ExpTables::powE(static_cast<float>(s));
             feedback = highPass ? -0.4 * e * resonance : e * resonance;
         }
-        b.k[lane] = static_cast<float>(k);
-        b.a0[lane] = highPass ? 0.9f : static_cast<float>(p);
-        b.a1[lane] = highPass ? -0.9f : static_cast<float>(p);
         b.feedback[lane] = static_cast<float>(feedback);
     }
 }
 
-// GCC's second scheduling pass interleaves the two halves' recursions instruction by instruction,
-// which makes them compete for the multipliers at the same moments and costs about a fifth of the
-// loop's speed; left in source order, the processor overlaps them at the latency of one.
-#if defined(__GNUC__) && !defined(__clang__)
-#define kSourceOrder __attribute__((optimize("no-schedule-insns2")))
-#else
-#define kSourceOrder
-#endif
-
-kSourceOrder void Vcf::process(int32_t sampleCount, int32_t controlTick) {
+void Vcf::process(int32_t sampleCount, int32_t controlTick) {
     const int32_t currentMode = mode.load(std::memory_order_relaxed);
     if (currentMode != blockMode) {
         // A new mode starts from silence: coefficients and states all zero until the next tick.
@@ -116,8 +119,9 @@ kSourceOrder void Vcf::process(int32_t sampleCount, int32_t controlTick) {
         if constexpr (decltype(bandPass)::value) o = _mm_mul_ps(_mm_set1_ps(3.0f), _mm_sub_ps(n3, n4));
         return _mm_min_ps(_mm_max_ps(o, _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f));
     };
-    // The two halves' recursions are independent, and the processor overlaps them as long as the
-    // instructions stay in this order: one half's frame, then the other's (see kSourceOrder).
+    // The two halves' recursions are independent. With one half's whole frame and then the
+    // other's, the processor runs them side by side at the latency of one; interleaved section by
+    // section they compete for the multipliers at the same moments and the loop is an eighth slower.
     auto run = [&](auto bandPass) {
         for (int32_t frame = 0; frame < sampleCount; ++frame) {
             _mm_store_ps(out + 8 * frame, step(bandPass, low, in + 8 * frame, 0));

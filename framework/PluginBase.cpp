@@ -29,8 +29,8 @@ bool equalsIgnoringCase(const char* a, const char* b) {
 }
 
 // Sample rates outside this range are refused: the block loop derives its sub-block length from
-// the rate (a rate below 500 Hz would give sub-blocks of 0 frames), and the filter is only stable
-// up to cutoffs near the sample rate.
+// the rate (a rate below 500 Hz would give sub-blocks of 0 frames), and the filter's coefficients
+// stay stable only down to about 7,300 Hz.
 constexpr float kMinSampleRate = 8000.0f;
 constexpr float kMaxSampleRate = 768000.0f;
 

@@ -1,6 +1,8 @@
 // brisklet bench: the same workload through Brisklet and through other plug-ins, in one run.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,7 +10,8 @@
 
 #include "tools/CommandError.h"
 #include "tools/HostQueries.h"
-#include "tools/Renderer.h"
+#include "tools/PluginHost.h"
+#include "tools/Song.h"
 #include "tools/commands.h"
 
 namespace {
@@ -19,7 +22,7 @@ constexpr int kChord[8] = {48, 52, 55, 60, 64, 67, 72, 76};
 
 struct BenchOptions {
     std::vector<std::string> peers;  // plug-ins compared with Brisklet
-    int rounds = 3;                  // best of
+    int rounds = 7;                  // timed rounds; the best and the median are reported
     double seconds = 20;             // workload length
     std::string plugin;              // Brisklet
 };
@@ -39,8 +42,71 @@ struct Contender {
     std::string path;                   // shared object
     std::string name;                   // its effect name, or the file name
     std::unique_ptr<PluginHost> host;   // loaded once, played every round
-    double best = 0;                    // best real-time factor so far
+    std::vector<double> factors;        // real-time factor of each timed round
 };
+
+// Plays the song through the plug-in as a host does (resume, then per block the block's events,
+// the transport and processReplacing) and returns its real-time factor. Only the plug-in's own
+// calls are timed: the host's bookkeeping between them is the same for every plug-in and would
+// otherwise shrink the ratio of a fast plug-in to a slow one.
+double play(PluginHost& host, const Song& song, double seconds) {
+    AEffect* effect = host.effect();
+    const int outputs = std::max(effect->numOutputs, 2), inputs = std::max(effect->numInputs, 1);
+    std::vector<std::vector<float>> outBuffers(outputs, std::vector<float>(kBlock));
+    std::vector<std::vector<float>> inBuffers(inputs, std::vector<float>(kBlock));
+    std::vector<float*> outPtrs, inPtrs;
+    for (auto& b : outBuffers) outPtrs.push_back(b.data());
+    for (auto& b : inBuffers) inPtrs.push_back(b.data());
+    const bool replacing = (effect->flags & effFlagsCanReplacing) && effect->processReplacing;
+
+    // The block's events in the VstEvents layout, with room for every event of the workload.
+    std::vector<VstMidiEvent> midi(song.events.size());
+    struct {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* list[2 * std::size(kChord)];
+    } events{};
+
+    host.rewindTransport();
+    host.setTransport(kRate, song.tempos.front().bpm, true);
+    host.resume(kRate, kBlock);
+    const int64_t total = std::llround(seconds * kRate);
+    size_t next = 0;  // first song event not yet sent
+    std::chrono::steady_clock::duration busy{};
+    for (int64_t pos = 0; pos < total; pos += kBlock) {
+        const int frames = static_cast<int>(std::min<int64_t>(kBlock, total - pos));
+        events.numEvents = 0;
+        for (; next < song.events.size() && song.events[next].frame < pos + frames; ++next) {
+            const SongEvent& e = song.events[next];
+            VstMidiEvent& m = midi[next];
+            m.type = kVstMidiType;
+            m.byteSize = sizeof(VstMidiEvent);
+            m.deltaFrames = static_cast<VstInt32>(e.frame - pos);
+            for (int i = 0; i < 3; ++i) m.midiData[i] = static_cast<char>(e.data[i]);
+            events.list[events.numEvents++] = reinterpret_cast<VstEvent*>(&m);
+        }
+        if (!replacing)
+            for (auto& b : outBuffers) std::fill(b.begin(), b.end(), 0.0f);
+
+        const auto start = std::chrono::steady_clock::now();
+        if (events.numEvents > 0) host.dispatch(effProcessEvents, 0, 0, &events);
+        if (replacing) effect->processReplacing(effect, inPtrs.data(), outPtrs.data(), frames);
+        else effect->process(effect, inPtrs.data(), outPtrs.data(), frames);
+        busy += std::chrono::steady_clock::now() - start;
+        host.advanceTransport(frames);
+    }
+    host.suspend();
+    const double wall = std::chrono::duration<double>(busy).count();
+    return wall > 0 ? seconds / wall : 0.0;
+}
+
+double best(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 void bench(const BenchOptions& o) {
     std::vector<Contender> contenders;
@@ -58,25 +124,25 @@ void bench(const BenchOptions& o) {
     }
 
     const Song song = workload(o.seconds);
-    RenderSettings settings;
-    settings.sampleRate = kRate;
-    settings.blockSize = kBlock;
-    settings.tailSeconds = o.seconds - song.lastNoteFrame / kRate;
-
-    std::printf("Workload: 8 voices held %.1f s then released, %.1f s at %.0f Hz in %d-frame blocks; best of %d rounds\n",
+    std::printf("Workload: 8 voices held %.1f s then released, %.1f s at %.0f Hz in %d-frame blocks; "
+                "best and median of %d rounds after a warm-up\n",
                 song.lastNoteFrame / kRate, o.seconds, kRate, kBlock, o.rounds);
-    // Rounds interleave the plug-ins, so a change in the machine's speed touches all alike.
+    // An untimed round first brings code, tables and buffers into the caches and the clock up to
+    // speed. The rounds then interleave the plug-ins, so a change in the machine's speed touches
+    // all alike.
+    for (Contender& c : contenders) play(*c.host, song, o.seconds);
     for (int round = 0; round < o.rounds; ++round)
-        for (Contender& c : contenders) {
-            const RenderResult r = renderSong(*c.host, song, settings);
-            c.best = std::max(c.best, r.realTimeFactor(kRate));
-        }
+        for (Contender& c : contenders) c.factors.push_back(play(*c.host, song, o.seconds));
 
-    const double reference = contenders.front().best;
-    std::printf("%-16s %14s %14s  %s\n", "plug-in", "x real time", "Brisklet / it", "file");
-    for (const Contender& c : contenders)
-        std::printf("%-16s %13.1fx %14.2f  %s\n", c.name.c_str(), c.best,
-                    c.best > 0 ? reference / c.best : 0.0, c.path.c_str());
+    const double reference = best(contenders.front().factors);
+    const double referenceMedian = median(contenders.front().factors);
+    std::printf("%-16s %14s %14s %10s %10s  %s\n", "plug-in", "x real time", "Brisklet / it", "median",
+                "median /", "file");
+    for (const Contender& c : contenders) {
+        const double top = best(c.factors), mid = median(c.factors);
+        std::printf("%-16s %13.1fx %14.2f %9.1fx %10.2f  %s\n", c.name.c_str(), top,
+                    top > 0 ? reference / top : 0.0, mid, mid > 0 ? referenceMedian / mid : 0.0, c.path.c_str());
+    }
 }
 
 }  // namespace
@@ -86,7 +152,8 @@ void addBenchCommand(CLI::App& app) {
     auto o = std::make_shared<BenchOptions>();
     o->plugin = defaultPluginPath();
     cmd->add_option("--vs", o->peers, "Another VST 2 instrument to measure (repeatable)")->allow_extra_args(false);
-    cmd->add_option("--rounds", o->rounds, "Rounds; the best of them counts")->check(CLI::Range(1, 100));
+    cmd->add_option("--rounds", o->rounds, "Timed rounds after a warm-up; the best and the median count")
+        ->check(CLI::Range(1, 100));
     cmd->add_option("--seconds", o->seconds, "Length of the workload in seconds")->check(CLI::Range(0.1, 3600.0));
     cmd->add_option("--plugin", o->plugin, "The plug-in the others are compared with (default: Brisklet.so beside this program)");
     cmd->callback([o] { bench(*o); });

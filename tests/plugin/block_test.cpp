@@ -208,17 +208,19 @@ TEST_F(BlockTest, ANoteCannotSoundBeforeTheSubBlockAfterItsOwn) {
 class BadInputTest : public BlockTest {};
 
 TEST_F(BadInputTest, AbsurdSampleRatesNeverHangTheLoop) {
-    for (float rate : {0.0f, -44100.0f, NAN, 1e12f, INFINITY, -INFINITY, 1.0f, 499.0f}) {
+    for (float rate : {0.0f, -44100.0f, NAN, 1e12f, INFINITY, -INFINITY, 1.0f, 499.0f, 8000.0f}) {
         Instance& plugin = ready();
         plugin.setSampleRate(rate);
         EventList list;
         list.midi(0, 0x90, 60, 100);
+        list.midi(0, 0x90, 127, 100);  // the top pitch, 8,192 Hz: above the rate at 8 kHz
         list.midi(200, 0x80, 60, 0);
         plugin.sendEvents(list);
         for (int block = 0; block < 4; ++block) {
             host.clearRecords();
             auto [left, right] = plugin.render(512, true);
             EXPECT_TRUE(allFinite(left) && allFinite(right)) << rate;
+            for (float x : left) ASSERT_LT(std::fabs(x), 4.0f) << rate;
             // Sub-blocks hold 1 to 256 frames.
             EXPECT_GE(host.timeQueries, 2) << rate;
             EXPECT_LE(host.timeQueries, 512) << rate;
