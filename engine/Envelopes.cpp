@@ -10,7 +10,6 @@
 namespace {
 constexpr float kFloor = 1e-10f;  // levels below this are 0: frees the voice, keeps denormals out
 
-float load(const ParamValue* p) { return p->load(std::memory_order_relaxed); }
 
 // Attack length in ticks for a 0..1 time parameter: 1 at 0, 32 at 0.5, 1024 at 1.
 int32_t attackTicksFor(float t) { return static_cast<int32_t>(std::lround(ExpTables::pow2(10.0f * t))); }
@@ -25,12 +24,12 @@ Eg::Eg(PluginBase* owner) : owner(owner) {
 }
 
 void Eg::parameterChanged(int32_t, float) {
-    const int32_t ticks = attackTicksFor(load(eg1Attack));
+    const int32_t ticks = attackTicksFor(paramValue(eg1Attack));
     attackTicks.store(ticks, std::memory_order_relaxed);
     attackStep.store(1.0f / static_cast<float>(ticks), std::memory_order_relaxed);
-    decayFactor.store(1.0f - hundredthRoot(0.9998 * load(eg1Decay) + 0.0001), std::memory_order_relaxed);
-    sustainLevel.store(load(eg1Sustain), std::memory_order_relaxed);
-    releaseFactor.store(hundredthRoot(0.89 * load(eg1Release) + 0.01), std::memory_order_relaxed);
+    decayFactor.store(1.0f - hundredthRoot(0.9998 * paramValue(eg1Decay) + 0.0001), std::memory_order_relaxed);
+    sustainLevel.store(paramValue(eg1Sustain), std::memory_order_relaxed);
+    releaseFactor.store(hundredthRoot(0.89 * paramValue(eg1Release) + 0.01), std::memory_order_relaxed);
 }
 
 void Eg::process(int32_t, int32_t controlTick) {
@@ -41,7 +40,7 @@ void Eg::process(int32_t, int32_t controlTick) {
     const float target = sustainLevel.load(std::memory_order_relaxed);
     const float release = releaseFactor.load(std::memory_order_relaxed);
     const int32_t ticks = attackTicks.load(std::memory_order_relaxed);
-    const float sustain = load(eg1Sustain);
+    const float sustain = paramValue(eg1Sustain);
     for (int32_t lane = 0; lane < kLanes; ++lane) {
         if (!active[lane]) continue;
         const float gate = gateIn[lane];
@@ -73,10 +72,10 @@ EgAD::EgAD(PluginBase* owner) : owner(owner) {
 }
 
 void EgAD::parameterChanged(int32_t, float) {
-    const int32_t ticks = attackTicksFor(load(egADAttack));
+    const int32_t ticks = attackTicksFor(paramValue(egADAttack));
     attackTicks.store(ticks, std::memory_order_relaxed);
     attackStep.store(1.0f / static_cast<float>(ticks), std::memory_order_relaxed);
-    decayFactor.store(hundredthRoot(0.99 * load(egADDecay) + 0.01), std::memory_order_relaxed);
+    decayFactor.store(hundredthRoot(0.99 * paramValue(egADDecay) + 0.01), std::memory_order_relaxed);
 }
 
 void EgAD::process(int32_t, int32_t controlTick) {

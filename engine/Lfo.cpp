@@ -12,7 +12,6 @@ namespace {
 // Cycles per beat of the ten sync divisions [1/32] .. [1/1].
 constexpr float kCyclesPerBeat[10] = {8.0f, 6.0f, 4.0f, 3.0f, 2.0f, 1.5f, 1.0f, 0.75f, 0.5f, 0.25f};
 
-float load(const ParamValue* p) { return p->load(std::memory_order_relaxed); }
 }  // namespace
 
 // No song position has been seen yet: the first synced tick never counts as a jump back.
@@ -21,15 +20,15 @@ Lfo::Lfo(PluginBase* owner) : lastSongPos(std::numeric_limits<float>::lowest()),
 }
 
 void Lfo::parameterChanged(int32_t, float) {
-    const bool sync = static_cast<int32_t>(load(lfo1Sync) + 0.5f) != 0;
-    const float freq = load(lfo1Freq);
+    const bool sync = static_cast<int32_t>(paramValue(lfo1Sync) + 0.5f) != 0;
+    const float freq = paramValue(lfo1Freq);
     // A synced rate takes the tempo seen now; a tempo change alone leaves it until the next hook.
     const float inc = sync ? kCyclesPerBeat[static_cast<int32_t>(9.0f * freq + 0.5f)] * owner->getTempoFactor()
                            : ExpTables::pow2(10.0f * freq + 3.0f) * 0.00002f;
     increment.store(inc, std::memory_order_relaxed);
     synced.store(sync ? 1 : 0, std::memory_order_relaxed);
 
-    const int32_t f = static_cast<int32_t>(5.0f * load(lfo1Form) + 0.5f);
+    const int32_t f = static_cast<int32_t>(5.0f * paramValue(lfo1Form) + 0.5f);
     struct Shape { float a, b, gain, cubic; };
     static constexpr Shape shapes[6] = {{0, 0, 0, 0},          {0.5f, 1.5f, 6.28318f, 1.0f / 6.0f},
                                         {0.5f, 1.5f, 4.0f, 0}, {0.5f, 1.5f, 1000.0f, 0},

@@ -37,6 +37,9 @@ extern const ParamValue nullParam;   // 0.0
 extern const StereoBuffer nullStereo;
 extern const ParamValue constHalf;   // 0.5
 
+// The current value of a parameter input.
+inline float paramValue(const ParamValue* input) { return input->load(std::memory_order_relaxed); }
+
 class Module {
 public:
     virtual int32_t kind() { return 0; }

@@ -11,25 +11,21 @@
 #include "engine/Random.h"
 #include "framework/PluginBase.h"
 
-namespace {
-float load(const ParamValue* p) { return p->load(std::memory_order_relaxed); }
-}  // namespace
-
 Osc::Osc(PluginBase* owner) : voiceState(new VoiceState), owner(owner) { owner->getOutputMixer().addModule(this); }
 
 Osc::~Osc() { delete voiceState; }
 
 void Osc::parameterChanged(int32_t, float) {
-    const float lfoMod = load(lfo1Osc1FreqMod);
+    const float lfoMod = paramValue(lfo1Osc1FreqMod);
     lfoFreqDepth.store(lfoMod == 0.0f ? 0.0f : 0.001f * ExpTables::pow10(2.0f * lfoMod), std::memory_order_relaxed);
 
-    const float e = load(eg1Osc1FreqMod);
+    const float e = paramValue(eg1Osc1FreqMod);
     float egDepth = 0.0f;
     if (e > 0.5f) egDepth = 0.001f * ExpTables::pow10((e - 0.5f) * 4.0f);
     else if (e < 0.5f) egDepth = -0.001f * ExpTables::pow10((0.5f - e) * 4.0f);
     egFreqDepth.store(egDepth, std::memory_order_relaxed);
 
-    const int32_t form = static_cast<int32_t>(load(osc1Form) * 4.0f + 0.5f);
+    const int32_t form = static_cast<int32_t>(paramValue(osc1Form) * 4.0f + 0.5f);
     // Rnd keeps the coefficients of the previous form.
     struct Shape { float a, b, c, d; };
     static constexpr Shape shapes[5] = {
@@ -48,8 +44,8 @@ void Osc::parameterChanged(int32_t, float) {
 void Osc::updateControl() {
     VoiceState& v = *voiceState;
     const int32_t* active = owner->getKeyControl().voiceActive;
-    const float pwBase = load(osc1PW), pwMod = load(lfo1Osc1PWMod);
-    const float transpose = load(osc1Tune) * 0.4f - 0.2f;
+    const float pwBase = paramValue(osc1PW), pwMod = paramValue(lfo1Osc1PWMod);
+    const float transpose = paramValue(osc1Tune) * 0.4f - 0.2f;
     const float egDepth = egFreqDepth.load(std::memory_order_relaxed);
     const float lfoDepth = lfoFreqDepth.load(std::memory_order_relaxed);
     const float rate = static_cast<float>(sampleRate);

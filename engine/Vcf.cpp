@@ -11,32 +11,28 @@
 #include "engine/OutputMixer.h"
 #include "framework/PluginBase.h"
 
-namespace {
-float load(const ParamValue* p) { return p->load(std::memory_order_relaxed); }
-}  // namespace
-
 Vcf::Vcf(PluginBase* owner) : block(new Block{}), owner(owner) { owner->getOutputMixer().addModule(this); }
 
 Vcf::~Vcf() { delete block; }
 
 void Vcf::parameterChanged(int32_t, float) {
-    const float lfo = load(lfo1Vcf1Mod);
+    const float lfo = paramValue(lfo1Vcf1Mod);
     lfoDepth.store(lfo == 0.0f ? 0.0f : 0.01f * ExpTables::pow10(2.0f * lfo), std::memory_order_relaxed);
 
-    const float eg = load(eg1Vcf1Mod);
+    const float eg = paramValue(eg1Vcf1Mod);
     float depth = 0.0f;
     if (eg > 0.5f) depth = 0.01f * ExpTables::pow10(4.0f * (eg - 0.5f));
     else if (eg < 0.5f) depth = -0.01f * ExpTables::pow10(4.0f * (0.5f - eg));
     egDepth.store(depth, std::memory_order_relaxed);
 
     // The block is cleared by the audio thread when it sees the new mode (process).
-    mode.store(2 - static_cast<int32_t>(2.0f * load(vcf1FilterType) + 0.5f), std::memory_order_relaxed);
+    mode.store(2 - static_cast<int32_t>(2.0f * paramValue(vcf1FilterType) + 0.5f), std::memory_order_relaxed);
 }
 
 void Vcf::updateCoefficients(int32_t currentMode) {
     Block& b = *block;
     const int32_t* active = owner->getKeyControl().voiceActive;
-    const float cutoff = load(vcf1Cutoff), resonance = load(vcf1Resonance);
+    const float cutoff = paramValue(vcf1Cutoff), resonance = paramValue(vcf1Resonance);
     const float eg = egDepth.load(std::memory_order_relaxed), lfo = lfoDepth.load(std::memory_order_relaxed);
     const float rate = static_cast<float>(sampleRate);
     const bool highPass = currentMode == kHighPass;

@@ -62,6 +62,23 @@ void CControl::stepValue(CDrawContext* context, float delta) {
     if (listener) listener->valueChanged(context, this);
 }
 
+bool CControl::stepOnWheel(CDrawContext* context, float distance, int32_t buttons) {
+    if (!mouseEnabled) return false;
+    stepValue(context, distance * ((buttons & kShift) ? wheelInc * 0.1f : wheelInc));
+    return true;
+}
+
+bool CControl::stepOnKey(int32_t virtualKey, int32_t modifiers) {
+    const float step = (modifiers & kModifierShift) ? wheelInc * 0.1f : wheelInc;
+    switch (virtualKey) {
+        case kVirtualUp:
+        case kVirtualRight: stepValue(nullptr, step); return true;
+        case kVirtualDown:
+        case kVirtualLeft: stepValue(nullptr, -step); return true;
+        default: return false;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 CKnob::CKnob(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background, CBitmap* handle,
              const CPoint& offset)
@@ -79,21 +96,10 @@ void CKnob::draw(CDrawContext* context) {
 }
 
 bool CKnob::onWheel(CDrawContext* context, const CPoint&, float distance, int32_t buttons) {
-    if (!mouseEnabled) return false;
-    stepValue(context, distance * ((buttons & kShift) ? wheelInc * 0.1f : wheelInc));
-    return true;
+    return stepOnWheel(context, distance, buttons);
 }
 
-bool CKnob::onKeyDown(int32_t virtualKey, int32_t modifiers) {
-    const float step = (modifiers & kModifierShift) ? wheelInc * 0.1f : wheelInc;
-    switch (virtualKey) {
-        case kVirtualUp:
-        case kVirtualRight: stepValue(nullptr, step); return true;
-        case kVirtualDown:
-        case kVirtualLeft: stepValue(nullptr, -step); return true;
-        default: return false;
-    }
-}
+bool CKnob::onKeyDown(int32_t virtualKey, int32_t modifiers) { return stepOnKey(virtualKey, modifiers); }
 
 // ---------------------------------------------------------------------------------------------
 CSlider::CSlider(const CRect& size, CControlListener* listener, int32_t tag, int32_t minPos, int32_t maxPos,
@@ -133,21 +139,10 @@ void CSlider::draw(CDrawContext* context) {
 }
 
 bool CSlider::onWheel(CDrawContext* context, const CPoint&, float distance, int32_t buttons) {
-    if (!mouseEnabled) return false;
-    stepValue(context, distance * ((buttons & kShift) ? wheelInc * 0.1f : wheelInc));
-    return true;
+    return stepOnWheel(context, distance, buttons);
 }
 
-bool CSlider::onKeyDown(int32_t virtualKey, int32_t modifiers) {
-    const float step = (modifiers & kModifierShift) ? wheelInc * 0.1f : wheelInc;
-    switch (virtualKey) {
-        case kVirtualUp:
-        case kVirtualRight: stepValue(nullptr, step); return true;
-        case kVirtualDown:
-        case kVirtualLeft: stepValue(nullptr, -step); return true;
-        default: return false;
-    }
-}
+bool CSlider::onKeyDown(int32_t virtualKey, int32_t modifiers) { return stepOnKey(virtualKey, modifiers); }
 
 // ---------------------------------------------------------------------------------------------
 CParamDisplay::CParamDisplay(const CRect& size, CBitmap* background, int32_t style)

@@ -171,6 +171,9 @@ protected:
     void markClean();
     // The wheel and key step: value + delta, clamped, reported.
     void stepValue(CDrawContext* context, float delta);
+    // The knob's and slider's wheel and arrow keys: ± the wheel increment (a tenth with Shift).
+    bool stepOnWheel(CDrawContext* context, float distance, int32_t buttons);
+    bool stepOnKey(int32_t virtualKey, int32_t modifiers);
 
     CRect size;                   // in frame pixels
     CFrame* frame = nullptr;      // owner, once added
