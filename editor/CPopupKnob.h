@@ -31,7 +31,7 @@ private:
     CBitmap* popupTrack;                   // owned: the popup slider's background
     CBitmap* popupHandle;                  // owned: the popup slider's handle
     CBitmap* readoutGround;                // owned: behind the readout (bitmap 131)
-    int32_t steps = 0;                     // of the spec, read at every mouse-down
+    int32_t steps = 0;                     // of the display spec, read at every mouse-down
     int32_t style;                         // bits as above
     int32_t frames;                        // in the strip
     int32_t pitch;                         // pixels from one frame to the next

@@ -91,7 +91,7 @@ TEST_F(Editor, SyncSwitchesTheFrequencyKnobsSpec) {
     openOffscreen();
     struct Case {
         float sync;
-        char first;  // of the spec Lfo1Freq's knob then uses
+        char first;  // of the display spec Lfo1Freq's knob then uses
     };
     for (const Case& c : {Case{0, ':'}, Case{0.49f, ':'}, Case{0.5f, 'S'}, Case{1, 'S'}, Case{0, ':'}}) {
         plugin.setParameter(kLfo1Sync, c.sync);
