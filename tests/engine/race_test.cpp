@@ -40,3 +40,28 @@ TEST(Threads, AutomationAndProgramChangesWhileRendering) {
     EXPECT_TRUE(finite);
     EXPECT_GT(changes.load(), 1000);  // the two threads really overlapped
 }
+
+// With the editor open, the audio thread's MIDI controllers reach the editor's controls while
+// the user-interface thread idles and redraws them.
+TEST(Threads, MidiControllersWhileTheEditorRedraws) {
+    rig::Instrument synth;
+    AEffect* effect = synth->getAeffect();
+    ASSERT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, nullptr, 0.0f), 1);  // offscreen
+    std::atomic<bool> done{false};
+    std::atomic<int> idles{0};
+    std::thread gui([&] {
+        for (int i = 0; !done.load(); ++i) {
+            effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.0f);
+            if (i % 25 == 0) synth->setProgram(i / 25 % 11);
+            idles.store(i + 1, std::memory_order_relaxed);
+        }
+    });
+    for (int b = 0; b < 400; ++b) {
+        for (int controller = 20; controller <= 44; ++controller) synth.midi(0xB0, controller, (b * 7 + controller) % 128);
+        synth.render(256);
+    }
+    done.store(true);
+    gui.join();
+    effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.0f);
+    EXPECT_GT(idles.load(), 50);  // the two threads really overlapped
+}
