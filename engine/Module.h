@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/ExpTables.h"
 #include "framework/Param.h"
 
 constexpr int32_t kLanes = 8;
@@ -39,6 +40,19 @@ extern const ParamValue constHalf;   // 0.5
 
 // The current value of a parameter input.
 inline float paramValue(const ParamValue* input) { return input->load(std::memory_order_relaxed); }
+
+// Depth of a 0..1 modulation amount: none at exactly 0, else scale * 10^(2 * amount).
+inline float modDepth(float amount, float scale) {
+    return amount == 0.0f ? 0.0f : scale * ExpTables::pow10(2.0f * amount);
+}
+
+// Depth of a modulation amount centred on 0.5: none at exactly 0.5, else +-scale growing tenfold
+// per quarter of travel from the centre.
+inline float bipolarModDepth(float amount, float scale) {
+    if (amount > 0.5f) return scale * ExpTables::pow10(4.0f * (amount - 0.5f));
+    if (amount < 0.5f) return -scale * ExpTables::pow10(4.0f * (0.5f - amount));
+    return 0.0f;
+}
 
 class Module {
 public:

@@ -16,14 +16,9 @@ Osc::Osc(PluginBase* owner) : voiceState(new VoiceState), owner(owner) { owner->
 Osc::~Osc() { delete voiceState; }
 
 void Osc::parameterChanged(int32_t, float) {
-    const float lfoMod = paramValue(lfo1Osc1FreqMod);
-    lfoFreqDepth.store(lfoMod == 0.0f ? 0.0f : 0.001f * ExpTables::pow10(2.0f * lfoMod), std::memory_order_relaxed);
-
-    const float e = paramValue(eg1Osc1FreqMod);
-    float egDepth = 0.0f;
-    if (e > 0.5f) egDepth = 0.001f * ExpTables::pow10((e - 0.5f) * 4.0f);
-    else if (e < 0.5f) egDepth = -0.001f * ExpTables::pow10((0.5f - e) * 4.0f);
-    egFreqDepth.store(egDepth, std::memory_order_relaxed);
+    // In pitch units per unit of signal: up to 0.1, twelve semitones.
+    lfoFreqDepth.store(modDepth(paramValue(lfo1Osc1FreqMod), 0.001f), std::memory_order_relaxed);
+    egFreqDepth.store(bipolarModDepth(paramValue(eg1Osc1FreqMod), 0.001f), std::memory_order_relaxed);
 
     const int32_t form = static_cast<int32_t>(paramValue(osc1Form) * 4.0f + 0.5f);
     // Rnd keeps the coefficients of the previous form.

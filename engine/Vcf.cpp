@@ -16,14 +16,9 @@ Vcf::Vcf(PluginBase* owner) : block(new Block{}), owner(owner) { owner->getOutpu
 Vcf::~Vcf() { delete block; }
 
 void Vcf::parameterChanged(int32_t, float) {
-    const float lfo = paramValue(lfo1Vcf1Mod);
-    lfoDepth.store(lfo == 0.0f ? 0.0f : 0.01f * ExpTables::pow10(2.0f * lfo), std::memory_order_relaxed);
-
-    const float eg = paramValue(eg1Vcf1Mod);
-    float depth = 0.0f;
-    if (eg > 0.5f) depth = 0.01f * ExpTables::pow10(4.0f * (eg - 0.5f));
-    else if (eg < 0.5f) depth = -0.01f * ExpTables::pow10(4.0f * (0.5f - eg));
-    egDepth.store(depth, std::memory_order_relaxed);
+    // In units of ten octaves of cutoff per unit of signal: up to 1.
+    lfoDepth.store(modDepth(paramValue(lfo1Vcf1Mod), 0.01f), std::memory_order_relaxed);
+    egDepth.store(bipolarModDepth(paramValue(eg1Vcf1Mod), 0.01f), std::memory_order_relaxed);
 
     // The block is cleared by the audio thread when it sees the new mode (process).
     mode.store(2 - static_cast<int32_t>(2.0f * paramValue(vcf1FilterType) + 0.5f), std::memory_order_relaxed);

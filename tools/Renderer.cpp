@@ -75,6 +75,7 @@ RenderResult renderSong(PluginHost& host, const Song& song, const RenderSettings
     size_t next = 0;       // first song event not yet sent
     size_t tempo = 0;      // tempo in force
     const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration inPlugin{};
     for (int64_t pos = 0; pos < total; pos += block) {
         const int frames = static_cast<int>(std::min<int64_t>(block, total - pos));
 
@@ -92,14 +93,13 @@ RenderResult renderSong(PluginHost& host, const Song& song, const RenderSettings
                 list.add(e, static_cast<int>(std::max<int64_t>(e.frame - pos, 0)));
             }
         }
-        if (list.size() > 0) host.dispatch(effProcessEvents, 0, 0, list.record());
-
-        if (replacing) {
-            effect->processReplacing(effect, inPtrs.data(), outPtrs.data(), frames);
-        } else {
+        if (!replacing)
             for (auto& b : outBuffers) std::fill(b.begin(), b.end(), 0.0f);
-            effect->process(effect, inPtrs.data(), outPtrs.data(), frames);
-        }
+        const auto callStart = std::chrono::steady_clock::now();
+        if (list.size() > 0) host.dispatch(effProcessEvents, 0, 0, list.record());
+        if (replacing) effect->processReplacing(effect, inPtrs.data(), outPtrs.data(), frames);
+        else effect->process(effect, inPtrs.data(), outPtrs.data(), frames);
+        inPlugin += std::chrono::steady_clock::now() - callStart;
         host.advanceTransport(frames);
 
         for (int i = 0; i < frames; ++i) {
@@ -114,6 +114,7 @@ RenderResult renderSong(PluginHost& host, const Song& song, const RenderSettings
         if (settings.progress) settings.progress(result.frames, total);
     }
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.pluginSeconds = std::chrono::duration<double>(inPlugin).count();
     host.suspend();
     return result;
 }

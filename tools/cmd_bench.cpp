@@ -1,8 +1,6 @@
 // brisklet bench: the same workload through Brisklet and through other plug-ins, in one run.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <iterator>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +9,7 @@
 #include "tools/CommandError.h"
 #include "tools/HostQueries.h"
 #include "tools/PluginHost.h"
+#include "tools/Renderer.h"
 #include "tools/Song.h"
 #include "tools/commands.h"
 
@@ -45,59 +44,15 @@ struct Contender {
     std::vector<double> factors;        // real-time factor of each timed round
 };
 
-// Plays the song through the plug-in as a host does (resume, then per block the block's events,
-// the transport and processReplacing) and returns its real-time factor. Only the plug-in's own
-// calls are timed: the host's bookkeeping between them is the same for every plug-in and would
-// otherwise shrink the ratio of a fast plug-in to a slow one.
+// Plays the workload through the plug-in as a host does and returns the plug-in's own real-time
+// factor: only its calls are timed, since the host's bookkeeping between them is the same for
+// every plug-in and would otherwise shrink the ratio of a fast plug-in to a slow one.
 double play(PluginHost& host, const Song& song, double seconds) {
-    AEffect* effect = host.effect();
-    const int outputs = std::max(effect->numOutputs, 2), inputs = std::max(effect->numInputs, 1);
-    std::vector<std::vector<float>> outBuffers(outputs, std::vector<float>(kBlock));
-    std::vector<std::vector<float>> inBuffers(inputs, std::vector<float>(kBlock));
-    std::vector<float*> outPtrs, inPtrs;
-    for (auto& b : outBuffers) outPtrs.push_back(b.data());
-    for (auto& b : inBuffers) inPtrs.push_back(b.data());
-    const bool replacing = (effect->flags & effFlagsCanReplacing) && effect->processReplacing;
-
-    // The block's events in the VstEvents layout, with room for every event of the workload.
-    std::vector<VstMidiEvent> midi(song.events.size());
-    struct {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* list[2 * std::size(kChord)];
-    } events{};
-
-    host.rewindTransport();
-    host.setTransport(kRate, song.tempos.front().bpm, true);
-    host.resume(kRate, kBlock);
-    const int64_t total = std::llround(seconds * kRate);
-    size_t next = 0;  // first song event not yet sent
-    std::chrono::steady_clock::duration busy{};
-    for (int64_t pos = 0; pos < total; pos += kBlock) {
-        const int frames = static_cast<int>(std::min<int64_t>(kBlock, total - pos));
-        events.numEvents = 0;
-        for (; next < song.events.size() && song.events[next].frame < pos + frames; ++next) {
-            const SongEvent& e = song.events[next];
-            VstMidiEvent& m = midi[next];
-            m.type = kVstMidiType;
-            m.byteSize = sizeof(VstMidiEvent);
-            m.deltaFrames = static_cast<VstInt32>(e.frame - pos);
-            for (int i = 0; i < 3; ++i) m.midiData[i] = static_cast<char>(e.data[i]);
-            events.list[events.numEvents++] = reinterpret_cast<VstEvent*>(&m);
-        }
-        if (!replacing)
-            for (auto& b : outBuffers) std::fill(b.begin(), b.end(), 0.0f);
-
-        const auto start = std::chrono::steady_clock::now();
-        if (events.numEvents > 0) host.dispatch(effProcessEvents, 0, 0, &events);
-        if (replacing) effect->processReplacing(effect, inPtrs.data(), outPtrs.data(), frames);
-        else effect->process(effect, inPtrs.data(), outPtrs.data(), frames);
-        busy += std::chrono::steady_clock::now() - start;
-        host.advanceTransport(frames);
-    }
-    host.suspend();
-    const double wall = std::chrono::duration<double>(busy).count();
-    return wall > 0 ? seconds / wall : 0.0;
+    RenderSettings settings;
+    settings.sampleRate = kRate;
+    settings.blockSize = kBlock;
+    settings.tailSeconds = seconds - song.lastNoteFrame / kRate;
+    return renderSong(host, song, settings).pluginRealTimeFactor(kRate);
 }
 
 double best(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
