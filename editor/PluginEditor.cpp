@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "editor/CPopupKnob.h"
@@ -15,6 +16,12 @@ constexpr int32_t kKnobSize = 20;
 
 bool isKnobKind(int32_t kind) { return kind == 5 || kind == 6 || kind == 7; }
 }  // namespace
+
+AEffEditor* createPluginEditor(PluginBase& plugin) {
+    auto* editor = new (std::nothrow) PluginEditor(&plugin, plugin.getParamCount(), plugin.getParams(), &plugin);
+    if (editor) editor->setKnobMode(kLinearMode);
+    return editor;
+}
 
 PluginEditor::PluginEditor(AudioEffect* effect, int32_t count, Param* params, PluginBase* plugin)
     : AEffGUIEditor(effect), plugin(plugin), params(params), count(count), background(new CBitmap(kBackground)) {

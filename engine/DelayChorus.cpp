@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "engine/OutputMixer.h"
+#include "framework/OutputMixer.h"
 #include "framework/PluginBase.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/ExpTables.h"
-#include "engine/KeyControl.h"
-#include "engine/OutputMixer.h"
+#include "framework/ExpTables.h"
+#include "framework/KeyControl.h"
+#include "framework/OutputMixer.h"
 #include "framework/PluginBase.h"
 
 namespace {

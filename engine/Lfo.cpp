@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/ExpTables.h"
-#include "engine/OutputMixer.h"
-#include "engine/Random.h"
+#include "framework/ExpTables.h"
+#include "framework/OutputMixer.h"
+#include "framework/Random.h"
 #include "framework/PluginBase.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <type_traits>
 
-#include "engine/ExpTables.h"
-#include "engine/KeyControl.h"
-#include "engine/OutputMixer.h"
-#include "engine/Random.h"
+#include "framework/ExpTables.h"
+#include "framework/KeyControl.h"
+#include "framework/OutputMixer.h"
+#include "framework/Random.h"
 #include "framework/PluginBase.h"
 
 Osc::Osc(PluginBase* owner) : voiceState(new VoiceState), owner(owner) { owner->getOutputMixer().addModule(this); }

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/Module.h"
+#include "framework/Module.h"
 
 class PluginBase;
 

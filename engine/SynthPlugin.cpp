@@ -2,10 +2,10 @@
 
 #include "engine/DelayChorus.h"
 #include "engine/Envelopes.h"
-#include "engine/KeyControl.h"
+#include "framework/KeyControl.h"
 #include "engine/Lfo.h"
 #include "engine/Osc.h"
-#include "engine/OutputMixer.h"
+#include "framework/OutputMixer.h"
 #include "engine/Vca.h"
 #include "engine/Vcf.h"
 

@@ -2,8 +2,8 @@
 
 #include <xmmintrin.h>
 
-#include "engine/KeyControl.h"
-#include "engine/OutputMixer.h"
+#include "framework/KeyControl.h"
+#include "framework/OutputMixer.h"
 #include "framework/PluginBase.h"
 
 Vca::Vca(PluginBase* owner) : owner(owner) { owner->getOutputMixer().addModule(this); }

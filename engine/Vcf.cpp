@@ -6,9 +6,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/ExpTables.h"
-#include "engine/KeyControl.h"
-#include "engine/OutputMixer.h"
+#include "framework/ExpTables.h"
+#include "framework/KeyControl.h"
+#include "framework/OutputMixer.h"
 #include "framework/PluginBase.h"
 
 Vcf::Vcf(PluginBase* owner) : block(new Block{}), owner(owner) { owner->getOutputMixer().addModule(this); }

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/Module.h"
+#include "framework/Module.h"
 
 class PluginBase;
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "engine/ExpTables.h"
-#include "engine/KeyControl.h"
-#include "engine/OutputMixer.h"
-#include "engine/Random.h"
+#include "framework/ExpTables.h"
+#include "framework/KeyControl.h"
+#include "framework/OutputMixer.h"
+#include "framework/Random.h"
 #include "framework/DebugLog.h"
 #include "host/platform/win32.h"
 
@@ -98,6 +98,10 @@ PluginBase::PluginBase(audioMasterCallback audioMaster, int32_t paramCount, cons
         isSynth(true);
     }
     createEditor();
+}
+
+void PluginBase::createEditor() {
+    if (!createPluginEditor(*this)) editorFailed.store(true);
 }
 
 PluginBase::~PluginBase() {

@@ -10,6 +10,7 @@
 #include "framework/Param.h"
 #include "framework/Program.h"
 #include "host/vst2/audioeffect.h"
+#include "host/vst2/entry.h"
 
 class KeyControl;
 class OutputMixer;
@@ -110,9 +111,9 @@ private:
 // every further instance in this process.
 extern std::atomic<bool> editorFailed;
 
-// The entry point's work: checks the host, creates the instrument, refuses it when the editor
-// failed. Returns the instance's AEffect or null.
-AEffect* pluginMain(audioMasterCallback audioMaster);
-
 // Creates the concrete instrument; defined with the instrument.
 AudioEffect* createInstrument(audioMasterCallback audioMaster);
+
+// Creates the instrument's editor, which makes itself plugin's editor; defined with the editor.
+// Null when it could not be created.
+AEffEditor* createPluginEditor(PluginBase& plugin);

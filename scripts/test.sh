@@ -21,4 +21,4 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 echo "== ThreadSanitizer"
 BUILD_TARGET=brisklet_race_test scripts/build.sh build-tsan -DBRISKLET_SANITIZE=thread
 export TSAN_OPTIONS=halt_on_error=1
-(cd build-tsan && ctest --output-on-failure -R "^Threads\\.")
+(cd build-tsan && ctest --output-on-failure -R "^engine\\.Threads\\.")

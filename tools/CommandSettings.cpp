@@ -17,8 +17,7 @@ std::vector<ParamSetting> parseParamSettings(const PluginHost& host, const std::
         if (index < 0) failCommand("the plug-in has no parameter named '" + name + "'");
         float value = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0 ||
-            value > 1)
+        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0 || value > 1)
             failCommand("--param " + name + ": '" + text + "' is not a number from 0 to 1");
         settings.push_back({index, value});
     }

@@ -70,8 +70,11 @@ Song makeDemoSong(double sampleRate, const std::function<int(const std::string&)
 
     // Bars 1-2: a lead phrase that sets out the key.
     score.program(0, findProgram("Ethnic Voice"));
-    struct Step { double beat, beats; int key; };
-    constexpr Step kLead[] = {{0, 1, 76},   {1, 0.5, 74}, {1.5, 0.5, 72}, {2, 1, 71},
+    struct Step {
+        double beat, beats;
+        int key;
+    };
+    constexpr Step kLead[] = {{0, 1, 76},   {1, 0.5, 74},   {1.5, 0.5, 72}, {2, 1, 71},
                               {3, 0.5, 72}, {3.5, 0.5, 74}, {4, 3.5, 69}};
     for (const Step& s : kLead) score.note(s.beat, s.beats, s.key, 120);
 
@@ -80,8 +83,7 @@ Song makeDemoSong(double sampleRate, const std::function<int(const std::string&)
     constexpr int kBassSteps[8] = {0, 0, 12, 0, 7, 0, 12, 7};
     for (int bar = 0; bar < 4; ++bar)
         for (int step = 0; step < 8; ++step)
-            score.note(8 + bar * 4 + step * 0.5, 0.4, kRoots[bar] + kBassSteps[step],
-                       step % 4 == 0 ? 112 : 88);
+            score.note(8 + bar * 4 + step * 0.5, 0.4, kRoots[bar] + kBassSteps[step], step % 4 == 0 ? 112 : 88);
 
     // Bars 7-10: an arpeggio in sixteenths over the chords, rising and falling.
     score.program(24, findProgram("HPF Seq"));

@@ -60,11 +60,11 @@ private:
 };
 
 struct TickEvent {
-    uint64_t tick;           // pulses from the start
-    int track;               // chunk it came from; orders events of one tick across tracks
-    int order;               // position in its track
-    uint8_t data[3];         // channel message, or for a tempo event: microseconds per quarter
-    bool tempo;              // a set-tempo meta event
+    uint64_t tick;    // pulses from the start
+    int track;        // chunk it came from; orders events of one tick across tracks
+    int order;        // position in its track
+    uint8_t data[3];  // channel message, or for a tempo event: microseconds per quarter
+    bool tempo;       // a set-tempo meta event
 };
 
 // Reads one track chunk's events; returns an empty string or the reason it cannot.
@@ -85,8 +85,7 @@ std::string readTrack(ByteReader r, int track, std::vector<TickEvent>& out) {
             r.skip(length);
             running = 0;
             if (type == 0x2F) return "";  // end of track
-            if (type == 0x51 && length == 3)
-                out.push_back({tick, track, order, {data[0], data[1], data[2]}, true});
+            if (type == 0x51 && length == 3) out.push_back({tick, track, order, {data[0], data[1], data[2]}, true});
             continue;
         }
         if (status == 0xF0 || status == 0xF7) {  // system exclusive: skipped
@@ -119,8 +118,7 @@ std::string readTrack(ByteReader r, int track, std::vector<TickEvent>& out) {
 
 }  // namespace
 
-bool readMidiFile(const std::string& path, double sampleRate, double defaultTempo, Song& song,
-                  std::string& error) {
+bool readMidiFile(const std::string& path, double sampleRate, double defaultTempo, Song& song, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open MIDI file '" + path + "'";
@@ -134,8 +132,8 @@ bool readMidiFile(const std::string& path, double sampleRate, double defaultTemp
 
     ByteReader r(bytes.data(), bytes.data() + bytes.size());
     uint32_t id, headerLength, format, declaredTracks, division;
-    if (!r.u32(id) || id != 0x4D546864 /* MThd */ || !r.u32(headerLength) || headerLength < 6 ||
-        !r.u16(format) || !r.u16(declaredTracks) || !r.u16(division) || !r.skip(headerLength - 6))
+    if (!r.u32(id) || id != 0x4D546864 /* MThd */ || !r.u32(headerLength) || headerLength < 6 || !r.u16(format) ||
+        !r.u16(declaredTracks) || !r.u16(division) || !r.skip(headerLength - 6))
         return fail("not a Standard MIDI File (no MThd header)");
     if (format > 1) return fail("type " + std::to_string(format) + " files are not played, only types 0 and 1");
     if (division & 0x8000) return fail("time counted in SMPTE frames is not supported");

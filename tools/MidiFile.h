@@ -8,5 +8,4 @@
 
 // defaultTempo (quarter notes per minute) applies when the file sets no tempo before its first
 // tempo event. On failure returns false and sets error to a one-line reason.
-bool readMidiFile(const std::string& path, double sampleRate, double defaultTempo, Song& song,
-                  std::string& error);
+bool readMidiFile(const std::string& path, double sampleRate, double defaultTempo, Song& song, std::string& error);

@@ -22,8 +22,8 @@ void copyText(void* ptr, const char* text, size_t size) {
 }
 
 bool hostCanDo(const char* text) {
-    static const char* const yes[] = {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo",
-                                      "supplyIdle", "startStopProcess"};
+    static const char* const yes[] = {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo", "supplyIdle",
+                                      "startStopProcess"};
     if (text == nullptr) return false;
     for (const char* s : yes)
         if (std::strcmp(text, s) == 0) return true;
@@ -81,8 +81,7 @@ PluginHost::~PluginHost() {
 #endif
 }
 
-VstIntPtr PluginHost::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
-                               float opt) const {
+VstIntPtr PluginHost::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const {
     if (aeffect == nullptr || aeffect->dispatcher == nullptr) return 0;
     return aeffect->dispatcher(aeffect, opcode, index, value, ptr, opt);
 }
@@ -107,8 +106,8 @@ void PluginHost::setTransport(double sampleRate, double tempo, bool playing) {
     time.tempo = tempo;
     time.timeSigNumerator = 4;
     time.timeSigDenominator = 4;
-    time.flags = (playing ? kVstTransportPlaying : 0) | kVstPpqPosValid | kVstTempoValid |
-                 kVstBarsValid | kVstTimeSigValid | kVstNanosValid;
+    time.flags = (playing ? kVstTransportPlaying : 0) | kVstPpqPosValid | kVstTempoValid | kVstBarsValid |
+                 kVstTimeSigValid | kVstNanosValid;
 }
 
 void PluginHost::advanceTransport(int frames) {
@@ -127,31 +126,30 @@ void PluginHost::rewindTransport() {
     time.barStartPos = 0;
 }
 
-VstIntPtr VSTCALL PluginHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index,
-                                       VstIntPtr value, void* ptr, float opt) {
-    PluginHost* host = (effect != nullptr && effect->user != nullptr)
-                           ? static_cast<PluginHost*>(effect->user)
-                           : hostBeingLoaded;
+VstIntPtr VSTCALL PluginHost::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                       float opt) {
+    PluginHost* host =
+        (effect != nullptr && effect->user != nullptr) ? static_cast<PluginHost*>(effect->user) : hostBeingLoaded;
     switch (opcode) {
-    case audioMasterVersion: return kHostVersion;
-    case audioMasterCurrentId: return effect != nullptr ? effect->uniqueID : 0;
-    case audioMasterWantMidi: return 1;
-    case audioMasterGetTime: return host ? reinterpret_cast<VstIntPtr>(&host->time) : 0;
-    case audioMasterGetSampleRate: return host ? static_cast<VstIntPtr>(host->time.sampleRate) : 0;
-    case audioMasterGetBlockSize: return host ? host->blockSize : 0;
-    case audioMasterGetVendorString: copyText(ptr, "Tolvix", 64); return 1;
-    case audioMasterGetProductString: copyText(ptr, "brisklet", 64); return 1;
-    case audioMasterGetVendorVersion: return 1000;
-    case audioMasterCanDo: return hostCanDo(static_cast<const char*>(ptr)) ? 1 : 0;
-    case audioMasterAutomate:
-        if (host && host->onAutomate) host->onAutomate(index, opt);
-        return 1;
-    case audioMasterBeginEdit:
-        if (host && host->onBeginEdit) host->onBeginEdit(index);
-        return 1;
-    case audioMasterEndEdit:
-        if (host && host->onEndEdit) host->onEndEdit(index);
-        return 1;
-    default: (void)value; return 0;
+        case audioMasterVersion: return kHostVersion;
+        case audioMasterCurrentId: return effect != nullptr ? effect->uniqueID : 0;
+        case audioMasterWantMidi: return 1;
+        case audioMasterGetTime: return host ? reinterpret_cast<VstIntPtr>(&host->time) : 0;
+        case audioMasterGetSampleRate: return host ? static_cast<VstIntPtr>(host->time.sampleRate) : 0;
+        case audioMasterGetBlockSize: return host ? host->blockSize : 0;
+        case audioMasterGetVendorString: copyText(ptr, "Tolvix", 64); return 1;
+        case audioMasterGetProductString: copyText(ptr, "brisklet", 64); return 1;
+        case audioMasterGetVendorVersion: return 1000;
+        case audioMasterCanDo: return hostCanDo(static_cast<const char*>(ptr)) ? 1 : 0;
+        case audioMasterAutomate:
+            if (host && host->onAutomate) host->onAutomate(index, opt);
+            return 1;
+        case audioMasterBeginEdit:
+            if (host && host->onBeginEdit) host->onBeginEdit(index);
+            return 1;
+        case audioMasterEndEdit:
+            if (host && host->onEndEdit) host->onEndEdit(index);
+            return 1;
+        default: (void)value; return 0;
     }
 }

@@ -39,8 +39,8 @@ public:
 
 private:
     PluginHost() = default;
-    static VstIntPtr VSTCALL callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                      void* ptr, float opt);
+    static VstIntPtr VSTCALL callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                      float opt);
 
     void* library = nullptr;     // dlopen handle
     AEffect* aeffect = nullptr;  // the instance, null once closed

@@ -34,12 +34,11 @@ public:
 
 private:
     VstEvent** slots() {
-        return reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(storage.data()) +
-                                            offsetof(VstEvents, events));
+        return reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(storage.data()) + offsetof(VstEvents, events));
     }
-    std::vector<VstIntPtr> storage;   // the record: count, reserved, then the pointers
-    std::vector<VstMidiEvent> midi;   // the events the pointers point at
-    size_t count = 0;                 // events in this block
+    std::vector<VstIntPtr> storage;  // the record: count, reserved, then the pointers
+    std::vector<VstMidiEvent> midi;  // the events the pointers point at
+    size_t count = 0;                // events in this block
 };
 
 }  // namespace
@@ -72,8 +71,8 @@ RenderResult renderSong(PluginHost& host, const Song& song, const RenderSettings
     host.setTransport(settings.sampleRate, song.tempos.empty() ? 120.0 : song.tempos.front().bpm, true);
     host.resume(settings.sampleRate, block);
 
-    size_t next = 0;       // first song event not yet sent
-    size_t tempo = 0;      // tempo in force
+    size_t next = 0;   // first song event not yet sent
+    size_t tempo = 0;  // tempo in force
     const auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration inPlugin{};
     for (int64_t pos = 0; pos < total; pos += block) {
@@ -104,7 +103,10 @@ RenderResult renderSong(PluginHost& host, const Song& song, const RenderSettings
 
         for (int i = 0; i < frames; ++i) {
             for (float s : {left[i], right[i]}) {
-                if (!std::isfinite(s)) { ++result.nonFinite; continue; }
+                if (!std::isfinite(s)) {
+                    ++result.nonFinite;
+                    continue;
+                }
                 result.peak = std::max(result.peak, std::fabs(s));
                 result.sumSquares += double(s) * s;
             }

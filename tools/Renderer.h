@@ -22,16 +22,14 @@ struct RenderSettings {
 };
 
 struct RenderResult {
-    int64_t frames = 0;         // rendered, per channel
-    double wallSeconds = 0;     // time spent in the block loop
-    double pluginSeconds = 0;   // of that, time spent inside the plug-in's event and process calls
-    float peak = 0;             // largest absolute sample of both channels
-    double sumSquares = 0;      // over both channels
-    int64_t nonFinite = 0;      // NaN or infinite samples
+    int64_t frames = 0;        // rendered, per channel
+    double wallSeconds = 0;    // time spent in the block loop
+    double pluginSeconds = 0;  // of that, time spent inside the plug-in's event and process calls
+    float peak = 0;            // largest absolute sample of both channels
+    double sumSquares = 0;     // over both channels
+    int64_t nonFinite = 0;     // NaN or infinite samples
     double rms() const { return frames > 0 ? std::sqrt(sumSquares / (2.0 * frames)) : 0.0; }
-    double realTimeFactor(double sampleRate) const {
-        return wallSeconds > 0 ? frames / sampleRate / wallSeconds : 0.0;
-    }
+    double realTimeFactor(double sampleRate) const { return wallSeconds > 0 ? frames / sampleRate / wallSeconds : 0.0; }
     // The plug-in's own speed: the host's bookkeeping between its calls is left out.
     double pluginRealTimeFactor(double sampleRate) const {
         return pluginSeconds > 0 ? frames / sampleRate / pluginSeconds : 0.0;

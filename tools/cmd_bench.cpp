@@ -38,10 +38,10 @@ Song workload(double seconds) {
 }
 
 struct Contender {
-    std::string path;                   // shared object
-    std::string name;                   // its effect name, or the file name
-    std::unique_ptr<PluginHost> host;   // loaded once, played every round
-    std::vector<double> factors;        // real-time factor of each timed round
+    std::string path;                  // shared object
+    std::string name;                  // its effect name, or the file name
+    std::unique_ptr<PluginHost> host;  // loaded once, played every round
+    std::vector<double> factors;       // real-time factor of each timed round
 };
 
 // Plays the workload through the plug-in as a host does and returns the plug-in's own real-time
@@ -79,9 +79,10 @@ void bench(const BenchOptions& o) {
     }
 
     const Song song = workload(o.seconds);
-    std::printf("Workload: 8 voices held %.1f s then released, %.1f s at %.0f Hz in %d-frame blocks; "
-                "best and median of %d rounds after a warm-up\n",
-                song.lastNoteFrame / kRate, o.seconds, kRate, kBlock, o.rounds);
+    std::printf(
+        "Workload: 8 voices held %.1f s then released, %.1f s at %.0f Hz in %d-frame blocks; "
+        "best and median of %d rounds after a warm-up\n",
+        song.lastNoteFrame / kRate, o.seconds, kRate, kBlock, o.rounds);
     // An untimed round first brings code, tables and buffers into the caches and the clock up to
     // speed. The rounds then interleave the plug-ins, so a change in the machine's speed touches
     // all alike.
@@ -91,12 +92,12 @@ void bench(const BenchOptions& o) {
 
     const double reference = best(contenders.front().factors);
     const double referenceMedian = median(contenders.front().factors);
-    std::printf("%-16s %14s %14s %10s %10s  %s\n", "plug-in", "x real time", "Brisklet / it", "median",
-                "median /", "file");
+    std::printf("%-16s %14s %14s %10s %10s  %s\n", "plug-in", "x real time", "Brisklet / it", "median", "median /",
+                "file");
     for (const Contender& c : contenders) {
         const double top = best(c.factors), mid = median(c.factors);
-        std::printf("%-16s %13.1fx %14.2f %9.1fx %10.2f  %s\n", c.name.c_str(), top,
-                    top > 0 ? reference / top : 0.0, mid, mid > 0 ? referenceMedian / mid : 0.0, c.path.c_str());
+        std::printf("%-16s %13.1fx %14.2f %9.1fx %10.2f  %s\n", c.name.c_str(), top, top > 0 ? reference / top : 0.0,
+                    mid, mid > 0 ? referenceMedian / mid : 0.0, c.path.c_str());
     }
 }
 
@@ -110,6 +111,7 @@ void addBenchCommand(CLI::App& app) {
     cmd->add_option("--rounds", o->rounds, "Timed rounds after a warm-up; the best and the median count")
         ->check(CLI::Range(1, 100));
     cmd->add_option("--seconds", o->seconds, "Length of the workload in seconds")->check(CLI::Range(0.1, 3600.0));
-    cmd->add_option("--plugin", o->plugin, "The plug-in the others are compared with (default: Brisklet.so beside this program)");
+    cmd->add_option("--plugin", o->plugin,
+                    "The plug-in the others are compared with (default: Brisklet.so beside this program)");
     cmd->callback([o] { bench(*o); });
 }

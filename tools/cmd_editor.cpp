@@ -49,7 +49,8 @@ void runEditor(const EditorOptions& options) {
         showInWindow(*host);
         return;
     }
-    if (host->dispatch(effVendorSpecific, kBriskletVendorRenderEditorPng, 0, const_cast<char*>(options.png.c_str())) != 1)
+    if (host->dispatch(effVendorSpecific, kBriskletVendorRenderEditorPng, 0, const_cast<char*>(options.png.c_str())) !=
+        1)
         failCommand("the editor could not be drawn into " + options.png +
                     " (the folder must exist, and only Brisklet draws offscreen)");
     std::printf("%s\n", options.png.c_str());
@@ -67,6 +68,7 @@ void addEditorCommand(CLI::App& app) {
     editor->add_option("--param", options->params, "Set a parameter first, NAME=VALUE with VALUE from 0 to 1")
         ->take_all()
         ->allow_extra_args(false);
-    editor->add_option("--plugin", options->plugin, "VST 2 plug-in to load (default: the Brisklet.so beside this program)");
+    editor->add_option("--plugin", options->plugin,
+                       "VST 2 plug-in to load (default: the Brisklet.so beside this program)");
     editor->callback([options] { runEditor(*options); });
 }

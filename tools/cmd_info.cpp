@@ -19,12 +19,15 @@ std::string fourChars(VstInt32 id) {
 }
 
 std::string decodeFlags(VstInt32 flags) {
-    static const std::pair<VstInt32, const char*> names[] = {
-        {effFlagsHasEditor, "has editor"},      {effFlagsHasClip, "has clip"},
-        {effFlagsHasVu, "has VU"},              {effFlagsCanMono, "can mono"},
-        {effFlagsCanReplacing, "can replacing"}, {effFlagsProgramChunks, "program chunks"},
-        {effFlagsIsSynth, "is synth"},          {effFlagsNoSoundInStop, "no sound in stop"},
-        {effFlagsCanDoubleReplacing, "can double replacing"}};
+    static const std::pair<VstInt32, const char*> names[] = {{effFlagsHasEditor, "has editor"},
+                                                             {effFlagsHasClip, "has clip"},
+                                                             {effFlagsHasVu, "has VU"},
+                                                             {effFlagsCanMono, "can mono"},
+                                                             {effFlagsCanReplacing, "can replacing"},
+                                                             {effFlagsProgramChunks, "program chunks"},
+                                                             {effFlagsIsSynth, "is synth"},
+                                                             {effFlagsNoSoundInStop, "no sound in stop"},
+                                                             {effFlagsCanDoubleReplacing, "can double replacing"}};
     std::string s;
     for (const auto& [bit, name] : names)
         if (flags & bit) s += (s.empty() ? "" : ", ") + std::string(name);
@@ -32,15 +35,13 @@ std::string decodeFlags(VstInt32 flags) {
 }
 
 const char* categoryName(VstIntPtr category) {
-    static const char* const names[] = {"unknown", "effect", "synth", "analysis", "mastering",
-                                        "spatializer", "room effect", "surround effect",
-                                        "restoration", "offline process", "shell", "generator"};
+    static const char* const names[] = {"unknown",     "effect",          "synth",       "analysis",
+                                        "mastering",   "spatializer",     "room effect", "surround effect",
+                                        "restoration", "offline process", "shell",       "generator"};
     return category >= 0 && category < 12 ? names[category] : "?";
 }
 
-const char* canDoAnswer(VstIntPtr answer) {
-    return answer > 0 ? "yes" : answer < 0 ? "no" : "don't know";
-}
+const char* canDoAnswer(VstIntPtr answer) { return answer > 0 ? "yes" : answer < 0 ? "no" : "don't know"; }
 
 void printPrograms(const PluginHost& host) {
     const AEffect* e = host.effect();
@@ -55,11 +56,11 @@ void printPrograms(const PluginHost& host) {
     if (unnamed.empty()) return;
     const bool contiguous = unnamed.back() - unnamed.front() + 1 == static_cast<int>(unnamed.size());
     if (contiguous && unnamed.size() > 1)
-        std::printf("  %d-%d  (%zu programs without a name of their own)\n", unnamed.front(),
-                    unnamed.back(), unnamed.size());
+        std::printf("  %d-%d  (%zu programs without a name of their own)\n", unnamed.front(), unnamed.back(),
+                    unnamed.size());
     else
-        std::printf("  %zu more program(s) without a name of their own, the first %d\n",
-                    unnamed.size(), unnamed.front());
+        std::printf("  %zu more program(s) without a name of their own, the first %d\n", unnamed.size(),
+                    unnamed.front());
 }
 
 void printInfo(const std::string& path) {
@@ -75,8 +76,7 @@ void printInfo(const std::string& path) {
                 static_cast<unsigned>(e->uniqueID));
     std::printf("Plug-in version:  %d\n", e->version);
     std::printf("VST version:      %d\n", static_cast<int>(host->dispatch(effGetVstVersion)));
-    std::printf("Flags:            0x%04X (%s)\n", static_cast<unsigned>(e->flags),
-                decodeFlags(e->flags).c_str());
+    std::printf("Flags:            0x%04X (%s)\n", static_cast<unsigned>(e->flags), decodeFlags(e->flags).c_str());
     const VstIntPtr category = host->dispatch(effGetPlugCategory);
     std::printf("Category:         %d (%s)\n", static_cast<int>(category), categoryName(category));
     std::printf("Inputs, outputs:  %d, %d\n", e->numInputs, e->numOutputs);
@@ -86,9 +86,8 @@ void printInfo(const std::string& path) {
     std::printf("\nParameters:\n  %4s  %-24s %-10s %-16s %s\n", "#", "name", "value", "display", "label");
     for (int i = 0; i < e->numParams; ++i) {
         const float value = e->getParameter ? e->getParameter(const_cast<AEffect*>(e), i) : 0.0f;
-        std::printf("  %4d  %-24s %-10.6f %-16s %s\n", i, queryText(*host, effGetParamName, i).c_str(),
-                    value, queryText(*host, effGetParamDisplay, i).c_str(),
-                    queryText(*host, effGetParamLabel, i).c_str());
+        std::printf("  %4d  %-24s %-10.6f %-16s %s\n", i, queryText(*host, effGetParamName, i).c_str(), value,
+                    queryText(*host, effGetParamDisplay, i).c_str(), queryText(*host, effGetParamLabel, i).c_str());
     }
 
     printPrograms(*host);
@@ -109,9 +108,8 @@ void printInfo(const std::string& path) {
     }
 
     std::printf("\ncanDo:\n");
-    for (const char* text : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo",
-                             "sendVstEvents", "sendVstMidiEvent", "midiProgramNames", "offline",
-                             "bypass"}) {
+    for (const char* text : {"receiveVstEvents", "receiveVstMidiEvent", "receiveVstTimeInfo", "sendVstEvents",
+                             "sendVstMidiEvent", "midiProgramNames", "offline", "bypass"}) {
         const VstIntPtr answer = host->dispatch(effCanDo, 0, 0, const_cast<char*>(text));
         std::printf("  %-22s %2d  %s\n", text, static_cast<int>(answer), canDoAnswer(answer));
     }

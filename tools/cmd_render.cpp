@@ -19,16 +19,16 @@
 namespace {
 
 struct RenderOptions {
-    std::string midiFile;                 // empty: the demo
-    std::string output;                   // WAV file; default from the input's name
-    std::string program;                  // number or name; empty: the song's own choice
-    std::vector<std::string> params;      // NAME=VALUE
-    double rate = 44100;                  // Hz
-    int block = 512;                      // frames
-    double tempo = 120;                   // BPM where the file has no tempo
-    double tail = 2;                      // seconds after the last note
-    std::string format = "float";         // "float" (32-bit) or "pcm24"
-    std::string plugin;                   // shared object to load
+    std::string midiFile;             // empty: the demo
+    std::string output;               // WAV file; default from the input's name
+    std::string program;              // number or name; empty: the song's own choice
+    std::vector<std::string> params;  // NAME=VALUE
+    double rate = 44100;              // Hz
+    int block = 512;                  // frames
+    double tempo = 120;               // BPM where the file has no tempo
+    double tail = 2;                  // seconds after the last note
+    std::string format = "float";     // "float" (32-bit) or "pcm24"
+    std::string plugin;               // shared object to load
 };
 
 class WavWriter {
@@ -53,8 +53,8 @@ public:
     }
 
 private:
-    SNDFILE* file = nullptr;          // open for writing
-    std::vector<float> interleaved;   // one block, left and right alternating
+    SNDFILE* file = nullptr;         // open for writing
+    std::vector<float> interleaved;  // one block, left and right alternating
 };
 
 // A bar on standard error, redrawn when the percentage changes; only on a terminal.
@@ -105,9 +105,8 @@ void render(const RenderOptions& o) {
 
     if (demo) {
         // A chosen program replaces the demo's own program switches.
-        song = makeDemoSong(o.rate, [&](const std::string& name) {
-            return o.program.empty() ? findProgram(*host, name) : -1;
-        });
+        song = makeDemoSong(o.rate,
+                            [&](const std::string& name) { return o.program.empty() ? findProgram(*host, name) : -1; });
     }
 
     WavWriter wav(output, o.rate, o.format == "pcm24");
@@ -121,10 +120,9 @@ void render(const RenderOptions& o) {
     settings.progress = [&](int64_t done, int64_t total) { bar.show(done, total); };
     const RenderResult result = renderSong(*host, song, settings);
 
-    std::printf("%s: %.2f s (%lld frames at %.0f Hz), peak %s, RMS %s, %.1fx real time%s\n",
-                output.c_str(), result.frames / o.rate, static_cast<long long>(result.frames), o.rate,
-                decibels(result.peak).c_str(), decibels(result.rms()).c_str(),
-                result.realTimeFactor(o.rate),
+    std::printf("%s: %.2f s (%lld frames at %.0f Hz), peak %s, RMS %s, %.1fx real time%s\n", output.c_str(),
+                result.frames / o.rate, static_cast<long long>(result.frames), o.rate, decibels(result.peak).c_str(),
+                decibels(result.rms()).c_str(), result.realTimeFactor(o.rate),
                 result.nonFinite ? (", " + std::to_string(result.nonFinite) + " non-finite samples").c_str() : "");
 }
 

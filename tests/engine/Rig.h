@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/KeyControl.h"
+#include "framework/KeyControl.h"
 #include "engine/SynthPlugin.h"
 #include "host/vst2/aeffect.h"
 

@@ -2,13 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Rig.h"
 #include "engine/DelayChorus.h"
 #include "engine/Envelopes.h"
 #include "engine/Lfo.h"
 #include "engine/Osc.h"
-#include "engine/OutputMixer.h"
+#include "framework/OutputMixer.h"
 #include "engine/Vca.h"
 #include "engine/Vcf.h"
 
@@ -55,7 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                     PitchCase{44100, 0.0f, 8192, 110.0},                       // two octaves down
                     PitchCase{44100, 1.0f, 8192, 1760.0},                      // two octaves up
                     PitchCase{44100, 0.5f, 0, 440.0 * std::pow(2.0, -0.5)},    // -6 semitones
-                    PitchCase{44100, 0.5f, 16383, 440.0 * std::pow(2.0, 0.5 * 8191.0 / 8192.0)}));
+                    PitchCase{44100, 0.5f, 16383, 440.0 * std::pow(2.0, 0.5 * 8191.0 / 8192.0)}),
+    // A readable, stable name: rate, tune and bend, e.g. "Rate44100Tune050Bend8192".
+    [](const testing::TestParamInfo<PitchCase>& info) {
+        const PitchCase& c = info.param;
+        return "Rate" + std::to_string(static_cast<int>(c.rate)) + "Tune" +
+               std::to_string(static_cast<int>(c.tune * 100)) + "Bend" + std::to_string(c.bend);
+    });
 
 TEST(Instrument, EightVoicesSoundAndANinthHeldKeyIsIgnored) {
     Instrument synth;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/Module.h"
+#include "framework/Module.h"
 
 class KeyControl {
 public:

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/ExpTables.h"
+#include "framework/ExpTables.h"
 #include "framework/Param.h"
 
 constexpr int32_t kLanes = 8;

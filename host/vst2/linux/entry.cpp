@@ -1,6 +1,6 @@
 // The library's entry points. Hosts look up VSTPluginMain first and main second; both create one
 // instance of the instrument.
-#include "framework/PluginBase.h"
+#include "host/vst2/entry.h"
 
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback audioMaster) {
     return pluginMain(audioMaster);

@@ -1,4 +1,4 @@
-#include "engine/OutputMixer.h"
+#include "framework/OutputMixer.h"
 
 #include <xmmintrin.h>
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/ExpTables.h"
+#include "framework/ExpTables.h"
 
 namespace {
 

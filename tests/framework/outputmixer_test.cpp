@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/OutputMixer.h"
+#include "framework/OutputMixer.h"
 #include "engine/SynthPlugin.h"
 
 namespace {

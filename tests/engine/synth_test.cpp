@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/KeyControl.h"
-#include "engine/OutputMixer.h"
+#include "framework/KeyControl.h"
+#include "framework/OutputMixer.h"
 #include "engine/SynthPlugin.h"
 #include "host/platform/win32.h"
 

@@ -1,6 +1,6 @@
-#include "engine/KeyControl.h"
+#include "framework/KeyControl.h"
 
-#include "engine/ExpTables.h"
+#include "framework/ExpTables.h"
 
 void KeyControl::noteOn(int32_t newNote, int32_t velocity) {
     int32_t chosen = -1;

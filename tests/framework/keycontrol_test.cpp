@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "engine/ExpTables.h"
-#include "engine/KeyControl.h"
+#include "framework/ExpTables.h"
+#include "framework/KeyControl.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/Module.h"
+#include "framework/Module.h"
 
 class PluginBase;
 

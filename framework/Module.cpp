@@ -1,4 +1,4 @@
-#include "engine/Module.h"
+#include "framework/Module.h"
 
 #include <cstdint>
 #include <cstring>

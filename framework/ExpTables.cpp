@@ -1,4 +1,4 @@
-#include "engine/ExpTables.h"
+#include "framework/ExpTables.h"
 
 #include <atomic>
 #include <cmath>
