@@ -12,32 +12,22 @@
 #include "editor/PluginEditor.h"
 #include "engine/SynthPlugin.h"
 #include "framework/PluginBase.h"
+#include "tests/support/TestHost.h"
 
 namespace {
 
 enum { kVolume = 0, kPan = 1, kModulation = 2, kOsc1Form = 4, kFilterType = 9, kLfo1Freq = 16, kLfo1Sync = 18 };
 
-// What the host was told.
-struct HostLog {
-    std::vector<std::string> lines;
-    std::vector<std::pair<int, float>> automated;
-};
-HostLog hostLog;
-
-VstIntPtr VSTCALL host(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
-    switch (opcode) {
-        case audioMasterVersion: return 2400;
-        case audioMasterAutomate: hostLog.automated.push_back({index, opt}); break;
-        case audioMasterBeginEdit: hostLog.lines.push_back("begin " + std::to_string(index)); break;
-        case audioMasterEndEdit: hostLog.lines.push_back("end " + std::to_string(index)); break;
-        default: break;
-    }
-    return 0;
-}
+// What the host was told; every plug-in of this test talks to it.
+support::TestHost& hostLog = [] () -> support::TestHost& {
+    static support::TestHost log;
+    support::activeHost = &log;
+    return log;
+}();
 
 class Editor : public ::testing::Test {
 protected:
-    void SetUp() override { hostLog = {}; }
+    void SetUp() override { hostLog.clearRecords(); }
     void TearDown() override {
         if (editor()->getFrame()) editor()->close();
     }
@@ -53,7 +43,7 @@ protected:
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 
-    PluginBase plugin{host, kBriskletParamCount, briskletParams, "Brisklet", "Brisklet", "Tolvix"};
+    PluginBase plugin{support::hostCallback, kBriskletParamCount, briskletParams, "Brisklet", "Brisklet", "Tolvix"};
     ScriptedPointer pointer;
 };
 
@@ -135,11 +125,11 @@ TEST_F(Editor, DragAutomatesBetweenBeginAndEndEdit) {
     const CPoint from = centre(kPan);
     pointer.press(*editor()->getFrame(), from, kLButton,
                   {{kLButton, CPoint(from.h + 20, from.v)}, {kLButton, CPoint(from.h + 40, from.v)}});
-    ASSERT_EQ(hostLog.lines, (std::vector<std::string>{"begin 1", "end 1"}));
+    ASSERT_EQ(hostLog.edits, (std::vector<std::string>{"begin 1", "end 1"}));
     ASSERT_EQ(hostLog.automated.size(), 2u);
-    EXPECT_EQ(hostLog.automated[0].first, kPan);
-    EXPECT_FLOAT_EQ(hostLog.automated[0].second, 0.6f);
-    EXPECT_FLOAT_EQ(hostLog.automated[1].second, 0.7f);
+    EXPECT_EQ(hostLog.automated[0].index, kPan);
+    EXPECT_FLOAT_EQ(hostLog.automated[0].value, 0.6f);
+    EXPECT_FLOAT_EQ(hostLog.automated[1].value, 0.7f);
     EXPECT_FLOAT_EQ(plugin.getParameter(kPan), 0.7f);
     EXPECT_FLOAT_EQ(control(kPan)->getValue(), 0.7f);
 
@@ -151,12 +141,12 @@ TEST_F(Editor, DragAutomatesBetweenBeginAndEndEdit) {
     EXPECT_FALSE(plugin.dispatcher(effEditKeyDown, 'a', 0, nullptr, 0));
 
     // Ctrl+click on the filter type switch restores its default, with no edit bracket.
-    hostLog = {};
+    hostLog.clearRecords();
     plugin.setParameter(kFilterType, 1);
     editor()->idle();
     pointer.press(*editor()->getFrame(), centre(kFilterType), kLButton | kControl);
     EXPECT_EQ(plugin.getParameter(kFilterType), plugin.getParams()[kFilterType].defaultValue);
-    EXPECT_TRUE(hostLog.lines.empty());
+    EXPECT_TRUE(hostLog.edits.empty());
     ASSERT_EQ(hostLog.automated.size(), 1u);
 }
 

@@ -20,6 +20,7 @@
 
 #include "host/gui/HostWindow.h"
 #include "host/vst2/aeffect.h"
+#include "tests/support/TestHost.h"
 
 namespace {
 
@@ -27,25 +28,12 @@ using namespace std::chrono_literals;
 
 enum { kPan = 1, kLfo1Sync = 18 };
 
-// What the plug-in told the host, in order.
-struct HostLog {
-    std::mutex lock;
-    std::vector<std::string> edits;                 // "begin N", "end N"
-    std::vector<std::pair<int, float>> automated;  // index, value
-};
-HostLog hostLog;
-
-VstIntPtr VSTCALL host(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
-    std::lock_guard<std::mutex> guard(hostLog.lock);
-    switch (opcode) {
-        case audioMasterVersion: return 2400;
-        case audioMasterAutomate: hostLog.automated.push_back({index, opt}); break;
-        case audioMasterBeginEdit: hostLog.edits.push_back("begin " + std::to_string(index)); break;
-        case audioMasterEndEdit: hostLog.edits.push_back("end " + std::to_string(index)); break;
-        default: break;
-    }
-    return 0;
-}
+// What the host was told; every plug-in of this test talks to it.
+support::TestHost& hostLog = [] () -> support::TestHost& {
+    static support::TestHost log;
+    support::activeHost = &log;
+    return log;
+}();
 
 std::string findXvfb() {
     for (const char* path : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
@@ -155,7 +143,7 @@ TEST(EditorInXvfb, DragAKnobAndClickTheToggle) {
     ASSERT_NE(plugin.library, nullptr) << dlerror();
     auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(plugin.library, "VSTPluginMain"));
     ASSERT_NE(entry, nullptr);
-    plugin.effect = entry(host);
+    plugin.effect = entry(support::hostCallback);
     ASSERT_NE(plugin.effect, nullptr);
     ASSERT_TRUE(plugin.effect->flags & effFlagsHasEditor);
 
@@ -191,14 +179,14 @@ TEST(EditorInXvfb, DragAKnobAndClickTheToggle) {
         ASSERT_GE(hostLog.edits.size(), 2u);
         EXPECT_EQ(hostLog.edits.front(), "begin 1");
         EXPECT_EQ(hostLog.edits.back(), "end 1");
-        std::vector<std::pair<int, float>> pan, sync;
-        for (auto& a : hostLog.automated) (a.first == kPan ? pan : sync).push_back(a);
+        std::vector<support::TestHost::Automation> pan, sync;
+        for (auto& a : hostLog.automated) (a.index == kPan ? pan : sync).push_back(a);
         ASSERT_FALSE(pan.empty());
-        EXPECT_NEAR(pan.back().second, 0.25f, 1e-5f);
-        for (size_t i = 1; i < pan.size(); ++i) EXPECT_LT(pan[i].second, pan[i - 1].second) << "moving left lowers";
+        EXPECT_NEAR(pan.back().value, 0.25f, 1e-5f);
+        for (size_t i = 1; i < pan.size(); ++i) EXPECT_LT(pan[i].value, pan[i - 1].value) << "moving left lowers";
         ASSERT_EQ(sync.size(), 1u);
-        EXPECT_EQ(sync[0].first, kLfo1Sync);
-        EXPECT_EQ(sync[0].second, 1.0f);
+        EXPECT_EQ(sync[0].index, kLfo1Sync);
+        EXPECT_EQ(sync[0].value, 1.0f);
     }
     EXPECT_NEAR(plugin.effect->getParameter(plugin.effect, kPan), 0.25f, 1e-5f);
     EXPECT_EQ(plugin.effect->getParameter(plugin.effect, kLfo1Sync), 1.0f);

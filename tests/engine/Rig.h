@@ -13,24 +13,13 @@
 #include "framework/KeyControl.h"
 #include "engine/SynthPlugin.h"
 #include "host/vst2/aeffect.h"
+#include "tests/support/EventList.h"
+#include "tests/support/TestHost.h"
 
 namespace rig {
 
-// The host's transport: what audioMasterGetTime answers.
-inline VstTimeInfo timeInfo{};
-
-inline VstIntPtr VSTCALL hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    if (opcode == audioMasterVersion) return 2400;
-    if (opcode == audioMasterGetTime) return reinterpret_cast<VstIntPtr>(&timeInfo);
-    return 0;
-}
-
-inline void setTempo(double bpm) {
-    timeInfo = {};
-    timeInfo.tempo = bpm;
-    timeInfo.sampleRate = 44100;
-    timeInfo.flags = kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying;
-}
+// The host's transport: what audioMasterGetTime answers for every instrument.
+inline void setTempo(double bpm) { support::currentHost().setTempo(bpm); }
 
 struct Stereo {
     std::vector<float> left, right;
@@ -41,7 +30,7 @@ class Instrument {
 public:
     explicit Instrument(float rate = 44100.0f, double bpm = 120.0) {
         setTempo(bpm);
-        plugin = std::make_unique<SynthPlugin>(&hostCallback);
+        plugin = std::make_unique<SynthPlugin>(&support::hostCallback);
         plugin->setSampleRate(rate);
         this->rate = rate;
     }
@@ -71,15 +60,7 @@ public:
     }
 
     // MIDI goes out with the next render, at its first frame.
-    void midi(int status, int d1, int d2) {
-        VstMidiEvent e{};
-        e.type = kVstMidiType;
-        e.byteSize = sizeof e;
-        e.midiData[0] = static_cast<char>(status);
-        e.midiData[1] = static_cast<char>(d1);
-        e.midiData[2] = static_cast<char>(d2);
-        pending.push_back(e);
-    }
+    void midi(int status, int d1, int d2) { pending.midi(0, status, d1, d2); }
     void noteOn(int note, int velocity = 127) { midi(0x90, note, velocity); }
     void noteOff(int note) { midi(0x80, note, 0); }
 
@@ -99,16 +80,12 @@ public:
 private:
     void flushEvents() {
         if (pending.empty()) return;
-        auto* events = reinterpret_cast<VstEvents*>(eventStorage);
-        events->numEvents = static_cast<VstInt32>(pending.size() < 64 ? pending.size() : 64);
-        for (VstInt32 i = 0; i < events->numEvents; ++i) events->events[i] = reinterpret_cast<VstEvent*>(&pending[i]);
-        plugin->processEvents(events);
+        plugin->processEvents(pending.get());
         pending.clear();
     }
 
     std::unique_ptr<SynthPlugin> plugin;
-    std::vector<VstMidiEvent> pending;
-    alignas(16) unsigned char eventStorage[sizeof(VstEvents) + 64 * sizeof(VstEvent*)] = {};
+    support::EventList pending;
 };
 
 // Frequency from the rising zero crossings, interpolated between samples.

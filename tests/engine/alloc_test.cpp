@@ -46,29 +46,18 @@ TEST(Playing, AllocatesNothing) {
     synth->setProgram(8);  // echo and chorus on
     float left[512], right[512];
     float* channels[2] = {left, right};
-    VstMidiEvent events[4] = {};
-    struct {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* list[4];
-    } block{};
+    support::EventList events;
     auto play = [&](int blocks) {
         for (int b = 0; b < blocks; ++b) {
             const int note = 48 + (b * 7) % 24;
-            const unsigned char messages[4][3] = {{0x90, static_cast<unsigned char>(note), 100},
-                                                  {0x80, static_cast<unsigned char>(note - 5), 0},
-                                                  {0xE0, 0, static_cast<unsigned char>(b % 128)},
-                                                  {0xB0, 7, static_cast<unsigned char>(60 + b % 60)}};
-            for (int i = 0; i < 4; ++i) {
-                events[i] = {};
-                events[i].type = kVstMidiType;
-                events[i].byteSize = sizeof(VstMidiEvent);
-                events[i].deltaFrames = i * 100;
-                for (int k = 0; k < 3; ++k) events[i].midiData[k] = static_cast<char>(messages[i][k]);
-                block.list[i] = reinterpret_cast<VstEvent*>(&events[i]);
+            events.clear();
+            if (b % 4 == 0) {
+                events.midi(0, 0x90, note, 100);
+                events.midi(100, 0x80, note - 5, 0);
+                events.midi(200, 0xE0, 0, b % 128);
+                events.midi(300, 0xB0, 7, 60 + b % 60);
             }
-            block.numEvents = b % 4 == 0 ? 4 : 0;
-            synth->processEvents(reinterpret_cast<VstEvents*>(&block));
+            synth->processEvents(events.get());
             synth->processReplacing(nullptr, channels, 512);
         }
     };

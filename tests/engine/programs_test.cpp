@@ -7,41 +7,21 @@
 #include <vector>
 
 #include "host/vst2/aeffect.h"
+#include "tests/support/EventList.h"
+#include "tests/support/TestHost.h"
 
 namespace {
-
-VstTimeInfo timeInfo{};
-
-VstIntPtr VSTCALL hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    if (opcode == audioMasterVersion) return 2400;
-    if (opcode == audioMasterGetTime) return reinterpret_cast<VstIntPtr>(&timeInfo);
-    return 0;
-}
 
 struct Chord {
     std::vector<float> left, right;
 };
 
 Chord playChord(AEffect* effect) {
-    VstMidiEvent notes[8] = {};
-    struct {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* list[8];
-    } events{};
     const int keys[4] = {48, 55, 60, 64};
     auto send = [&](int status, int velocity) {
-        events.numEvents = 4;
-        for (int i = 0; i < 4; ++i) {
-            notes[i] = {};
-            notes[i].type = kVstMidiType;
-            notes[i].byteSize = sizeof(VstMidiEvent);
-            notes[i].midiData[0] = static_cast<char>(status);
-            notes[i].midiData[1] = static_cast<char>(keys[i]);
-            notes[i].midiData[2] = static_cast<char>(velocity);
-            events.list[i] = reinterpret_cast<VstEvent*>(&notes[i]);
-        }
-        effect->dispatcher(effect, effProcessEvents, 0, 0, &events, 0);
+        support::EventList events;
+        for (int key : keys) events.midi(0, status, key, velocity);
+        effect->dispatcher(effect, effProcessEvents, 0, 0, events.get(), 0);
     };
     Chord out{std::vector<float>(66150), std::vector<float>(66150)};
     for (int done = 0; done < 66150; done += 441) {
@@ -60,13 +40,11 @@ TEST(FactoryPrograms, EachPlaysAChord) {
     ASSERT_NE(library, nullptr) << dlerror();
     auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
     ASSERT_NE(entry, nullptr);
-    timeInfo.tempo = 120;
-    timeInfo.sampleRate = 44100;
-    timeInfo.flags = kVstTempoValid | kVstPpqPosValid | kVstTransportPlaying;
+    support::currentHost().setTempo(120);
 
     std::vector<double> levels;
     for (int program = 0; program <= 10; ++program) {
-        AEffect* effect = entry(&hostCallback);
+        AEffect* effect = entry(&support::hostCallback);
         ASSERT_NE(effect, nullptr);
         effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0);
         effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);

@@ -1,10 +1,8 @@
 // A whole instrument driven directly: the block loop's control ticks, when queued notes reach the
 // note control, and finding parameters by name.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,12 +12,11 @@
 #include "framework/OutputMixer.h"
 #include "engine/SynthPlugin.h"
 #include "host/platform/win32.h"
+#include "tests/support/EventList.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestHost.h"
 
 namespace {
-
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 // Records the length and tick flag of every sub-block.
 class SubBlockRecorder : public Module {
@@ -35,44 +32,30 @@ public:
 
 class SynthTest : public ::testing::Test {
 protected:
-    std::filesystem::path scratch;
+    support::TempFolder scratch{"brisklet-loop-"};
     std::unique_ptr<SynthPlugin> synth;
     std::unique_ptr<SubBlockRecorder> recorder;
     std::vector<float> left = std::vector<float>(4096), right = std::vector<float>(4096);
 
     void SetUp() override {
-        scratch = std::filesystem::temp_directory_path() / ("brisklet-loop-" + std::to_string(getpid()));
-        std::filesystem::create_directories(scratch);
         const auto previous = std::filesystem::current_path();
-        std::filesystem::current_path(scratch);  // debug.log lands here
-        synth = std::make_unique<SynthPlugin>(quietHost);
+        std::filesystem::current_path(scratch.path);  // debug.log lands here
+        synth = std::make_unique<SynthPlugin>(support::hostCallback);
         std::filesystem::current_path(previous);
         recorder = std::make_unique<SubBlockRecorder>(synth->getOutputMixer());
     }
     void TearDown() override {
         synth.reset();
         recorder.reset();
-        std::filesystem::remove_all(scratch);
     }
     void render(int frames) {
         float* outputs[2] = {left.data(), right.data()};
         synth->processReplacing(nullptr, outputs, frames);
     }
     void noteOn(int deltaFrames, int note) {
-        VstMidiEvent event{};
-        event.type = kVstMidiType;
-        event.byteSize = sizeof event;
-        event.deltaFrames = deltaFrames;
-        event.midiData[0] = static_cast<char>(0x90);
-        event.midiData[1] = static_cast<char>(note);
-        event.midiData[2] = 100;
-        struct {
-            VstInt32 numEvents;
-            VstIntPtr reserved;
-            VstEvent* events[1];
-        } list{1, 0, {reinterpret_cast<VstEvent*>(&event)}};
-        static_assert(offsetof(decltype(list), events) == offsetof(VstEvents, events));
-        synth->processEvents(reinterpret_cast<VstEvents*>(&list));
+        support::EventList events;
+        events.noteOn(deltaFrames, note, 100);
+        synth->processEvents(events.get());
     }
 };
 

@@ -1,6 +1,5 @@
 // The output stage: run list, volume and pan gains, add and overwrite modes, pointer advance.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <xmmintrin.h>
 
 #include <filesystem>
@@ -9,12 +8,10 @@
 
 #include "framework/OutputMixer.h"
 #include "engine/SynthPlugin.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestHost.h"
 
 namespace {
-
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
 
 // A module that counts its calls.
 class CountingModule : public Module {
@@ -38,20 +35,20 @@ class OutputMixerTest : public ::testing::Test {
 protected:
     // The owner whose Volume and Pan the mixer reads; built in a scratch folder for its debug.log.
     static inline SynthPlugin* owner = nullptr;
-    static inline std::filesystem::path scratch;
+    static inline support::TempFolder* scratch = nullptr;
 
     static void SetUpTestSuite() {
-        scratch = std::filesystem::temp_directory_path() / ("brisklet-core-" + std::to_string(getpid()));
-        std::filesystem::create_directories(scratch);
+        scratch = new support::TempFolder("brisklet-core-");
         const auto previous = std::filesystem::current_path();
-        std::filesystem::current_path(scratch);
-        owner = new SynthPlugin(quietHost);
+        std::filesystem::current_path(scratch->path);
+        owner = new SynthPlugin(support::hostCallback);
         std::filesystem::current_path(previous);
     }
     static void TearDownTestSuite() {
         delete owner;
         owner = nullptr;
-        std::filesystem::remove_all(scratch);
+        delete scratch;
+        scratch = nullptr;
     }
 
     OutputMixer mixer{owner};

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "TempDir.h"
+#include "tests/support/TempFolder.h"
 #include "host/platform/resources.h"
 #include "host/platform/win32.h"
 
@@ -26,7 +26,7 @@ protected:
         if (handle) dlclose(handle);
     }
 
-    TempDir dir;
+    support::TempFolder dir;
     std::string path;
     void* handle = nullptr;
     int (*resourceSize)(const char*, int) = nullptr;

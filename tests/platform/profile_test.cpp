@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "TempDir.h"
+#include "tests/support/TempFolder.h"
 #include "host/platform/win32.h"
 
 namespace {
@@ -41,7 +41,7 @@ const char kSettings[] =
     "Late=4\n";
 
 TEST(ProfileRead, ValuesAndDefaults) {
-    TempDir dir;
+    support::TempFolder dir;
     const std::string path = dir.file("Brisklet.ini");
     writeText(path, kSettings);
     struct Case {
@@ -69,13 +69,13 @@ TEST(ProfileRead, ValuesAndDefaults) {
 }
 
 TEST(ProfileRead, AbsentFileGivesDefault) {
-    TempDir dir;
+    support::TempFolder dir;
     EXPECT_EQ(readInt("midicc", "Volume", 7, dir.file("none.ini")), 7);
     EXPECT_EQ(readInt("midicc", "Volume", -1, dir.file("none.ini")), -1);
 }
 
 TEST(ProfileWrite, CreatesFileAndSection) {
-    TempDir dir;
+    support::TempFolder dir;
     const std::string path = dir.file("Brisklet.ini");
     EXPECT_EQ(WritePrivateProfileStringA("midicc", "Volume", "7", path.c_str()), 1);
     EXPECT_EQ(WritePrivateProfileStringA("midicc", "Pan", "10", path.c_str()), 1);
@@ -84,7 +84,7 @@ TEST(ProfileWrite, CreatesFileAndSection) {
 }
 
 TEST(ProfileWrite, ChangesOnlyTheLineConcerned) {
-    TempDir dir;
+    support::TempFolder dir;
     const std::string path = dir.file("Brisklet.ini");
     writeText(path,
               "; kept\n"
@@ -113,7 +113,7 @@ TEST(ProfileWrite, ChangesOnlyTheLineConcerned) {
 }
 
 TEST(ProfileWrite, UnterminatedLastLineAndRemovals) {
-    TempDir dir;
+    support::TempFolder dir;
     const std::string path = dir.file("Brisklet.ini");
     writeText(path, "[midicc]\r\nVolume=7");
     ASSERT_EQ(WritePrivateProfileStringA("midicc", "Pan", "10", path.c_str()), 1);
@@ -126,7 +126,7 @@ TEST(ProfileWrite, UnterminatedLastLineAndRemovals) {
 }
 
 TEST(ProfileWrite, UnwritablePlaceFailsQuietly) {
-    TempDir dir;
+    support::TempFolder dir;
     std::filesystem::create_directory(dir.path / "folder");
     const std::string places[] = {dir.file("missing/Brisklet.ini"), dir.file("folder")};
     for (const std::string& place : places) {
@@ -139,7 +139,7 @@ TEST(ProfileWrite, UnwritablePlaceFailsQuietly) {
 
 TEST(ProfileWrite, ReadOnlyFolderFailsQuietly) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    TempDir dir;
+    support::TempFolder dir;
     const std::string path = dir.file("Brisklet.ini");
     writeText(path, "[midicc]\nVolume=7\n");
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);

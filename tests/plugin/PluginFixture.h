@@ -14,101 +14,20 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/vst2/aeffect.h"
+#include "tests/support/EventList.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestHost.h"
 
 namespace fs = std::filesystem;
 
-// What the host answers and what it has seen.
-struct TestHost {
-    VstIntPtr version = 2400;       // answer to audioMasterVersion
-    bool answerTime = true;         // false: audioMasterGetTime answers null
-    VstTimeInfo time{};             // the answer to audioMasterGetTime
-    int timeQueries = 0;            // audioMasterGetTime calls
-    std::vector<float> volumeAtQuery;  // Volume (parameter 0) read back at each time query
-    struct Automation {
-        int index;
-        float value;
-    };
-    std::vector<Automation> automated;  // audioMasterAutomate calls
-    std::vector<int> beginEdits, endEdits;
-    std::vector<VstIntPtr> wantMidi;    // values of audioMasterWantMidi
-
-    void clearRecords() {
-        timeQueries = 0;
-        volumeAtQuery.clear();
-        automated.clear();
-        beginEdits.clear();
-        endEdits.clear();
-        wantMidi.clear();
-    }
-};
-
-// The one host of the running test; the callback is a plain function.
-inline TestHost* activeHost = nullptr;
-
-inline VstIntPtr testHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*,
-                                  float opt) {
-    TestHost& host = *activeHost;
-    switch (opcode) {
-        case audioMasterVersion: return host.version;
-        case audioMasterGetTime:
-            ++host.timeQueries;
-            // Each query opens a sub-block: the value seen here shows which events were applied
-            // after the previous sub-blocks.
-            if (effect) host.volumeAtQuery.push_back(effect->getParameter(effect, 0));
-            return host.answerTime ? reinterpret_cast<VstIntPtr>(&host.time) : 0;
-        case audioMasterAutomate: host.automated.push_back({index, opt}); return 0;
-        case audioMasterBeginEdit: host.beginEdits.push_back(index); return 1;
-        case audioMasterEndEdit: host.endEdits.push_back(index); return 1;
-        case audioMasterWantMidi: host.wantMidi.push_back(value); return 1;
-        default: return 0;
-    }
-}
-
-// A list of events laid out as a host passes it: the header, then numEvents pointers.
-class EventList {
-public:
-    void midi(int deltaFrames, unsigned char status, unsigned char d1, unsigned char d2) {
-        VstMidiEvent event{};
-        event.type = kVstMidiType;
-        event.byteSize = sizeof(VstMidiEvent);
-        event.deltaFrames = deltaFrames;
-        event.midiData[0] = static_cast<char>(status);
-        event.midiData[1] = static_cast<char>(d1);
-        event.midiData[2] = static_cast<char>(d2);
-        events.push_back(event);
-    }
-    void controller(int deltaFrames, int number, int value) { midi(deltaFrames, 0xB0, number, value); }
-    void bend(int deltaFrames, int value14) { midi(deltaFrames, 0xE0, value14 & 0x7F, (value14 >> 7) & 0x7F); }
-    // A system exclusive event: only its type marks it.
-    void sysex(int deltaFrames) {
-        VstMidiEvent event{};
-        event.type = kVstSysExType;
-        event.byteSize = sizeof(VstMidiEvent);
-        event.deltaFrames = deltaFrames;
-        event.midiData[0] = static_cast<char>(0xB0);  // would be a controller 7 if it were read
-        event.midiData[1] = 7;
-        event.midiData[2] = 0;
-        events.push_back(event);
-    }
-
-    VstEvents* get() {
-        storage.assign(offsetof(VstEvents, events) + sizeof(VstEvent*) * (events.size() + 2), 0);
-        auto* list = reinterpret_cast<VstEvents*>(storage.data());
-        list->numEvents = static_cast<VstInt32>(events.size());
-        for (size_t i = 0; i < events.size(); ++i) list->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
-        return list;
-    }
-
-private:
-    std::vector<VstMidiEvent> events;
-    std::vector<unsigned char> storage;
-};
+using support::EventList;
+using support::TestHost;
 
 // One plug-in instance, seen through its AEffect only.
 struct Instance {
@@ -159,33 +78,32 @@ class PluginTest : public ::testing::Test {
 protected:
     using Entry = AEffect* (*)(audioMasterCallback);
 
-    fs::path folder;    // the temporary folder: library, settings file and debug.log
-    fs::path library;   // the copy that is loaded
+    std::unique_ptr<support::TempFolder> temp;  // library, settings file and debug.log
+    fs::path folder;                            // temp's path, once prepared
+    fs::path library;                           // the copy that is loaded
     void* handle = nullptr;
     Entry entry = nullptr;
     TestHost host;
     std::deque<Instance> instances;  // a deque keeps references to earlier instances valid
 
-    void SetUp() override { activeHost = &host; }
+    void SetUp() override {
+        host.recordVolumeAtQuery = true;
+        support::activeHost = &host;
+    }
 
     void TearDown() override {
         for (Instance& instance : instances) instance.close();
         // The library stays loaded until the process ends, as many hosts do: the leak checker can
         // then still name the code of anything it finds.
-        activeHost = nullptr;
-        std::error_code ignored;
-        if (!folder.empty()) {
-            fs::permissions(folder, fs::perms::owner_all, ignored);
-            fs::remove_all(folder, ignored);
-        }
+        support::activeHost = nullptr;
+        temp.reset();
     }
 
     // Copies the library into a new folder under fileName; files the test wants beside it can be
     // written between this and load().
     void prepare(const std::string& fileName = "Brisklet.so") {
-        std::random_device seed;
-        folder = fs::temp_directory_path() / ("brisklet-plugin-" + std::to_string(seed()) + std::to_string(seed()));
-        fs::create_directories(folder);
+        temp = std::make_unique<support::TempFolder>("brisklet-plugin-");
+        folder = temp->path;
         library = folder / fileName;
         fs::copy_file(BRISKLET_SO, library);
     }
@@ -202,7 +120,7 @@ protected:
     AEffect* createRaw() {
         const fs::path previous = fs::current_path();
         fs::current_path(folder);
-        AEffect* effect = entry(testHostCallback);
+        AEffect* effect = entry(support::hostCallback);
         fs::current_path(previous);
         return effect;
     }

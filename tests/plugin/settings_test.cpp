@@ -191,7 +191,7 @@ TEST_F(SettingsTest, ARelativeLoadPathStillFindsTheFileBesideTheLibrary) {
     fs::current_path(folder);
     handle = dlopen("./Brisklet.so", RTLD_NOW | RTLD_LOCAL);
     fs::current_path(elsewhere);
-    AEffect* effect = handle ? reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"))(testHostCallback) : nullptr;
+    AEffect* effect = handle ? reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"))(support::hostCallback) : nullptr;
     fs::current_path(previous);
     ASSERT_NE(effect, nullptr) << dlerror();
     instances.push_back(Instance{effect});

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/platform/win32.h"
-#include "tests/platform/TempDir.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ float valueAt(const std::string& image, int index) { return std::bit_cast<float>
 std::string committed(int id) { return readBytes(std::string(FXP_DIR) + "/" + std::to_string(id) + ".fxp"); }
 
 TEST(FactoryImages, CommittedFilesAreTheGeneratorsOutput) {
-    TempDir dir;
+    support::TempFolder dir;
     ASSERT_EQ(std::system((std::string(MAKE_FXP) + " " + dir.path.string()).c_str()), 0);
     for (int id = 151; id <= 161; ++id) {
         const std::string made = readBytes(dir.file(std::to_string(id) + ".fxp"));

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "SmfBuilder.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ protected:
         return path;
     }
 
-    TempFolder folder;
+    support::TempFolder folder;
     std::string plugin;  // the copy named Brisklet.so
 };
 

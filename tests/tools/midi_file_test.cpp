@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SmfBuilder.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "tools/MidiFile.h"
 
 namespace {
@@ -13,7 +13,7 @@ struct Read {
 };
 
 Read readBytes(const std::vector<uint8_t>& bytes, double rate = 44100, double tempo = 120) {
-    TempFolder folder;
+    support::TempFolder folder;
     const std::string path = folder.file("song.mid");
     writeBytes(path, bytes);
     Read r;
