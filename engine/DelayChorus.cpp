@@ -2,7 +2,6 @@
 
 #include <xmmintrin.h>
 
-#include <bit>
 
 #include "framework/OutputMixer.h"
 #include "framework/PluginBase.h"
@@ -13,7 +12,7 @@ constexpr float kNoteFactor[10] = {0.03125f, 1.0f / 24.0f, 0.0625f, 1.0f / 12.0f
                                    1.0f / 6.0f, 0.25f, 1.0f / 3.0f, 0.5f, 1.0f};
 }  // namespace
 
-DelayChorus::DelayChorus(PluginBase* owner) : owner(owner), chorusRate(std::bit_cast<float>(0x32ABCC77u)) {
+DelayChorus::DelayChorus(PluginBase* owner) : owner(owner), chorusRate(2e-8f) {
     owner->getOutputMixer().addModule(this);
 }
 

@@ -10,7 +10,6 @@
 namespace {
 constexpr float kFloor = 1e-10f;  // levels below this are 0: frees the voice, keeps denormals out
 
-
 // Attack length in ticks for a 0..1 time parameter: 1 at 0, 32 at 0.5, 1024 at 1.
 int32_t attackTicksFor(float t) { return static_cast<int32_t>(std::lround(ExpTables::pow2(10.0f * t))); }
 
@@ -27,8 +26,11 @@ void Eg::parameterChanged(int32_t, float) {
     const int32_t ticks = attackTicksFor(paramValue(eg1Attack));
     attackTicks.store(ticks, std::memory_order_relaxed);
     attackStep.store(1.0f / static_cast<float>(ticks), std::memory_order_relaxed);
+    // Decay: each tick closes this fraction of the distance to the sustain level; after 100 ticks
+    // (0.2 s) 0.0001 of the distance is left at Eg1Decay 0, 0.9999 at 1.
     decayFactor.store(1.0f - hundredthRoot(0.9998 * paramValue(eg1Decay) + 0.0001), std::memory_order_relaxed);
     sustainLevel.store(paramValue(eg1Sustain), std::memory_order_relaxed);
+    // Release: each tick scales the level; after 100 ticks 0.01 of it is left at Eg1Release 0, 0.9 at 1.
     releaseFactor.store(hundredthRoot(0.89 * paramValue(eg1Release) + 0.01), std::memory_order_relaxed);
 }
 
@@ -75,6 +77,7 @@ void EgAD::parameterChanged(int32_t, float) {
     const int32_t ticks = attackTicksFor(paramValue(egADAttack));
     attackTicks.store(ticks, std::memory_order_relaxed);
     attackStep.store(1.0f / static_cast<float>(ticks), std::memory_order_relaxed);
+    // Decay: each tick scales the level; after 100 ticks 0.01 of it is left at EgADDecay 0, all of it at 1.
     decayFactor.store(hundredthRoot(0.99 * paramValue(egADDecay) + 0.01), std::memory_order_relaxed);
 }
 

@@ -47,6 +47,8 @@ void Vcf::updateCoefficients(int32_t currentMode) {
     for (int32_t lane = 0; lane < kLanes; ++lane) {
         if (!active[lane]) continue;
         const double f = highPass ? w[lane] / 2.0 : 2.0 * w[lane];
+        // The pole coefficient p rises from 0 at f = 0 to 1 at f = 1 (k from -1 to 1); the
+        // resonance gain e^s falls with it from 4 (e^1.386249) to 1.
         const double k = 3.6 * f - 1.6 * f * f - 1.0;
         const double p = (k + 1.0) / 2.0;
         sLane[lane] = (1.0 - p) * 1.386249;

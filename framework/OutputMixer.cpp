@@ -27,8 +27,8 @@ void OutputMixer::process(int32_t sampleCount, float** left, float** right, int3
     for (int32_t i = 0; i < count; ++i) modules[i]->process(sampleCount, controlTick);
 
     const Param* params = owner->getParams();
-    const float volume = params[0].get();
-    const float pan = params[1].get();
+    const float volume = params[kVolume].get();
+    const float pan = params[kPan].get();
     const float g = volume * 2.0f;
     const float gainRight = pan * g;
     const float gainLeft = (1.0f - pan) * g;

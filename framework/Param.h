@@ -10,6 +10,10 @@ class CControl;
 // by the modules on the audio thread, so it is handed over as one relaxed atomic float.
 using ParamValue = std::atomic<float>;
 
+// Parameters 0 to 3 mean the same in every instrument: the fixed MIDI controllers and pitch bend
+// set them, and the output stage reads Volume and Pan.
+enum FixedParam : int32_t { kVolume = 0, kPan = 1, kModulation = 2, kBend = 3 };
+
 // One row of the instrument's static parameter table.
 struct ParamDesc {
     int32_t kind;               // editor control: 0 none, 1 toggle, 2 stepped slider, 5/6/7 knobs

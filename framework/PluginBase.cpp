@@ -34,6 +34,9 @@ bool equalsIgnoringCase(const char* a, const char* b) {
 constexpr float kMinSampleRate = 8000.0f;
 constexpr float kMaxSampleRate = 768000.0f;
 
+// The MIDI controllers with a fixed meaning.
+enum : int { kModulationWheel = 1, kChannelVolume = 7, kChannelPan = 10, kAllNotesOff = 123, kMonoModeOn = 126 };
+
 }  // namespace
 
 AEffect* pluginMain(audioMasterCallback audioMaster) {
@@ -67,22 +70,7 @@ PluginBase::PluginBase(audioMasterCallback audioMaster, int32_t paramCount, cons
     midiCcMap = std::make_unique<MidiCcMap>(paramCount, table);
     for (int32_t i = 0; i < paramCount; ++i) params[i].fillFrom(table[i]);
 
-    // Programs no factory image fills start from the table's defaults.
-    for (auto& program : programs) {
-        program = std::make_unique<Program>(paramCount);
-        for (int32_t i = 0; i < paramCount; ++i) program->setValue(i, table[i].defaultValue);
-    }
-    HMODULE module = GetModuleHandleA(this->effectName);
-    for (int32_t k = 0; k < kNumPrograms && factoryPrograms[k].resourceId != 0; ++k) {
-        const unsigned char* image = nullptr;
-        if (module) {
-            if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(factoryPrograms[k].resourceId), "FXP")) {
-                if (HGLOBAL data = LoadResource(module, found)) image = static_cast<const unsigned char*>(LockResource(data));
-            }
-        }
-        programs[k]->loadImage(image);
-        copyName(programs[k]->name, factoryPrograms[k].name, sizeof programs[k]->name);
-    }
+    loadPrograms(table);
 
     for (int32_t c = 0; c < 16; ++c) midiProgramOfChannel[c] = c;
     deriveTiming();
@@ -98,6 +86,26 @@ PluginBase::PluginBase(audioMasterCallback audioMaster, int32_t paramCount, cons
         isSynth(true);
     }
     createEditor();
+}
+
+void PluginBase::loadPrograms(const ParamDesc* table) {
+    // Programs no factory image fills start from the table's defaults.
+    for (auto& program : programs) {
+        program = std::make_unique<Program>(paramCount);
+        for (int32_t i = 0; i < paramCount; ++i) program->setValue(i, table[i].defaultValue);
+    }
+    // The factory images are resources of the module named like the effect.
+    HMODULE module = GetModuleHandleA(effectName);
+    for (int32_t k = 0; k < kNumPrograms && factoryPrograms[k].resourceId != 0; ++k) {
+        const unsigned char* image = nullptr;
+        if (module) {
+            if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(factoryPrograms[k].resourceId), "FXP")) {
+                if (HGLOBAL data = LoadResource(module, found)) image = static_cast<const unsigned char*>(LockResource(data));
+            }
+        }
+        programs[k]->loadImage(image);
+        copyName(programs[k]->name, factoryPrograms[k].name, sizeof programs[k]->name);
+    }
 }
 
 void PluginBase::createEditor() {
@@ -254,8 +262,9 @@ void PluginBase::setSampleRate(float rate) {
 }
 
 void PluginBase::deriveTiming() {
-    tickPeriod = tickCountdown = static_cast<int32_t>(int64_t{sampleRateInt} * 256 / kControlTicksPerSecond);
-    subBlockLength = tickPeriod / 256 < kMaxSubBlock ? tickPeriod / 256 : kMaxSubBlock;
+    tickPeriod = tickCountdown = static_cast<int32_t>(int64_t{sampleRateInt} * kTickUnitsPerFrame / kControlTicksPerSecond);
+    const int32_t framesPerTick = tickPeriod / kTickUnitsPerFrame;
+    subBlockLength = framesPerTick < kMaxSubBlock ? framesPerTick : kMaxSubBlock;
 }
 
 void PluginBase::setBlockSize(VstInt32 size) { AudioEffectX::setBlockSize(size); }
@@ -348,7 +357,7 @@ void PluginBase::processBlock(float** outputs, int32_t sampleFrames, int32_t mod
         outputMixer->process(m, &left, &right, mode, tick);
         keyControl->advance(m, tick);
         if (tickCountdown <= 0) tickCountdown += tickPeriod;
-        tickCountdown -= m * 256;
+        tickCountdown -= m * kTickUnitsPerFrame;
         samplesSinceEvents += m;
         while (eventRead < eventWrite && samplesSinceEvents >= eventQueue[eventRead].deltaFrames)
             handleMidiEvent(eventQueue[eventRead++]);
@@ -373,18 +382,18 @@ void PluginBase::handleMidiEvent(const VstMidiEvent& event) {
             const float v = static_cast<float>(d2 & 0x7F) * (1.0f / 127.0f);
             midiCcMap->apply(*this, d1, v);
             switch (d1) {
-                case 1: setParameter(2, v); break;
-                case 7: setParameter(0, v); break;
-                case 10: setParameter(1, v); break;
-                case 123:
-                case 126: keyControl->resetVoices(); break;
+                case kModulationWheel: setParameter(kModulation, v); break;
+                case kChannelVolume: setParameter(kVolume, v); break;
+                case kChannelPan: setParameter(kPan, v); break;
+                case kAllNotesOff:
+                case kMonoModeOn: keyControl->resetVoices(); break;
                 default: break;
             }
             break;
         }
         case 0xE0: {
             const float x = static_cast<float>(((d2 & 0x7F) << 7) | (d1 & 0x7F)) * (1.0f / 16384.0f);
-            setParameter(3, x);
+            setParameter(kBend, x);
             keyControl->setBend(x);
             break;
         }

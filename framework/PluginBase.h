@@ -81,6 +81,8 @@ public:
     static constexpr int32_t kEventQueueSize = 600;
     static constexpr int32_t kControlTicksPerSecond = 500;
     static constexpr int32_t kMaxSubBlock = 256;
+    // The tick countdown counts in 1/256 frames, so that ticks keep 500 a second at any rate.
+    static constexpr int32_t kTickUnitsPerFrame = 256;
 
 protected:
     char effectName[32] = {};
@@ -102,6 +104,7 @@ protected:
     int32_t subBlockLength = 0, tickPeriod = 0, tickCountdown = 0, samplesSinceEvents = 0;
 
 private:
+    void loadPrograms(const ParamDesc* table);  // construction step: the bank and the factory images
     void deriveTiming();
     void createEditor();  // construction step: the editor, or editorFailed
     void readTimeInfo();

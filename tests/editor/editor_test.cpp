@@ -16,7 +16,7 @@
 
 namespace {
 
-enum { kVolume = 0, kPan = 1, kModulation = 2, kOsc1Form = 4, kFilterType = 9, kLfo1Freq = 16, kLfo1Sync = 18 };
+enum { kOsc1Form = 4, kFilterType = 9, kLfo1Freq = 16, kLfo1Sync = 18 };
 
 // What the host was told; every plug-in of this test talks to it.
 support::TestHost& hostLog = [] () -> support::TestHost& {

@@ -1,0 +1,34 @@
+# Fails when a source includes upward across the layers, or when plug-in code outside host/
+# includes a platform header.
+#   cmake -DSOURCE=<tree> -P check_layers.cmake
+# Each rule: folder, then the include patterns its files must not use.
+set(rules
+  "host|\"(framework|engine|editor)/"
+  "framework|\"(engine|editor)/"
+  "engine|\"editor/"
+  "editor|\"engine/"
+  "framework|<(X11|cairo|windows\\.h|dlfcn\\.h)"
+  "engine|<(X11|cairo|windows\\.h|dlfcn\\.h)"
+  "editor|<(X11|cairo|windows\\.h|dlfcn\\.h)")
+
+set(failures "")
+foreach(rule IN LISTS rules)
+  string(FIND "${rule}" "|" bar)
+  string(SUBSTRING "${rule}" 0 ${bar} folder)
+  math(EXPR from "${bar} + 1")
+  string(SUBSTRING "${rule}" ${from} -1 forbidden)
+  file(GLOB_RECURSE sources "${SOURCE}/${folder}/*.h" "${SOURCE}/${folder}/*.cpp")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS includes)
+      if(line MATCHES "#[ \t]*include[ \t]*${forbidden}")
+        file(RELATIVE_PATH name "${SOURCE}" "${source}")
+        string(APPEND failures "  ${name}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "Includes that break the layering:\n${failures}")
+endif()
