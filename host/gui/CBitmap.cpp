@@ -22,6 +22,10 @@ CBitmap::CBitmap(int32_t resourceID) {
     if (bytes) decode(bytes, SizeofResource(module, resource));
 }
 
+CBitmap::CBitmap(const void* bytes, uint32_t size) {
+    if (bytes) decode(static_cast<const uint8_t*>(bytes), size);
+}
+
 // Two layouts hold the same image: a whole .bmp file (the file header, then the info header),
 // as the resource table embeds it, and the bare image that starts with the info header, as a
 // Windows bitmap resource holds it. Both: 24 bits per pixel, uncompressed, rows padded to 4 bytes,

@@ -80,7 +80,11 @@ public:
 // A bitmap from the module's resources (a 24-bit BMP), reference-counted by its holders.
 class CBitmap {
 public:
-    explicit CBitmap(int32_t resourceID);  // an empty 0 x 0 bitmap when the resource is missing or broken
+    // A bitmap resource of the module (RT_BITMAP), or BMP bytes in memory: a whole .bmp file, or
+    // the bare image that starts with its info header (as a Windows bitmap resource holds it).
+    // An empty 0 x 0 bitmap when the resource is missing or the bytes are neither.
+    explicit CBitmap(int32_t resourceID);
+    CBitmap(const void* bytes, uint32_t size);
     int32_t getWidth() const { return width; }
     int32_t getHeight() const { return height; }
     bool isLoaded() const { return !pixels.empty(); }
@@ -99,8 +103,6 @@ public:
 
 private:
     ~CBitmap() = default;
-    // Decodes a whole .bmp file or a bare image that starts with its info header; leaves the
-    // bitmap empty if the bytes are neither.
     void decode(const uint8_t* bytes, uint32_t size);
 
     int32_t references = 1;         // holders

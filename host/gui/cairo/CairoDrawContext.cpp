@@ -110,7 +110,8 @@ void CDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& rect, const CP
     const CRect area = rect.intersection(placed);
     if (area.isEmpty()) return;
     const int32_t w = area.width(), h = area.height();
-    const uint32_t* first = bitmap.getPixels() + (area.top - placed.top) * bitmap.getWidth() + (area.left - placed.left);
+    const uint32_t* first =
+        bitmap.getPixels() + (area.top - placed.top) * bitmap.getWidth() + (area.left - placed.left);
 
     cairo_surface_t* source;
     std::vector<uint32_t> keyed;  // transparent: the area with alpha, the transparent colour see-through

@@ -60,9 +60,9 @@ std::unique_ptr<X11FrameWindow> X11FrameWindow::create(unsigned long parent, CFr
         w->window = 0;
         return nullptr;
     }
-    XSelectInput(display, w->window,
-                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                     StructureNotifyMask);
+    XSelectInput(
+        display, w->window,
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | StructureNotifyMask);
     XMapWindow(display, w->window);
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, w->window, &attributes)) return nullptr;
@@ -109,10 +109,11 @@ void X11FrameWindow::handleEvents() {
                 if (frame.inMouseLoop()) break;
                 const KeySym key = XLookupKeysym(&event.xkey, 0);
                 const int32_t modifiers = (event.xkey.state & ShiftMask) ? kModifierShift : 0;
-                const int32_t virtualKey = key == XK_Left ? kVirtualLeft
-                                           : key == XK_Up ? kVirtualUp
+                const int32_t virtualKey = key == XK_Left    ? kVirtualLeft
+                                           : key == XK_Up    ? kVirtualUp
                                            : key == XK_Right ? kVirtualRight
-                                           : key == XK_Down ? kVirtualDown : 0;
+                                           : key == XK_Down  ? kVirtualDown
+                                                             : 0;
                 if (virtualKey) frame.onKeyDown(virtualKey, modifiers);
                 break;
             }
