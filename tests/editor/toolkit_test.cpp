@@ -10,28 +10,24 @@
 
 namespace {
 
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(v & 255);
-    b.push_back((v >> 8) & 255);
-}
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    put16(b, v & 0xffff);
-    put16(b, v >> 16);
+// Appends the low `bytes` bytes of v, least significant first.
+void put(std::vector<uint8_t>& b, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> 8 * i));
 }
 
 // A whole .bmp file, 24 bits, of the 0xRRGGBB pixels given top row first.
 std::vector<uint8_t> bmpFile(int32_t width, int32_t height, const std::vector<uint32_t>& pixels, bool topDown = false) {
     const uint32_t rowBytes = (width * 3 + 3) & ~3u;
     std::vector<uint8_t> b = {'B', 'M'};
-    put32(b, 54 + rowBytes * height);
-    put32(b, 0);
-    put32(b, 54);
-    put32(b, 40);
-    put32(b, width);
-    put32(b, topDown ? -height : height);
-    put16(b, 1);
-    put16(b, 24);
-    for (int i = 0; i < 6; ++i) put32(b, 0);
+    put(b, 54 + rowBytes * height, 4);  // file size
+    put(b, 0, 4);                       // reserved
+    put(b, 54, 4);                      // pixels from the start
+    put(b, 40, 4);                      // info header: its size
+    put(b, width, 4);
+    put(b, topDown ? -height : height, 4);
+    put(b, 1, 2);                              // planes
+    put(b, 24, 2);                             // bits per pixel
+    for (int i = 0; i < 6; ++i) put(b, 0, 4);  // uncompressed; sizes, resolution, colours: none
     for (int32_t row = 0; row < height; ++row) {
         const int32_t y = topDown ? row : height - 1 - row;
         for (int32_t x = 0; x < width; ++x) {
