@@ -158,6 +158,11 @@ TEST_F(Drawing, ClipKeepsDrawingInside) {
     context.setClipRect(CRect(2, 1, 5, 3));
     context.fillRect(CRect(0, 0, 8, 5), kInk);
     context.drawLine(CPoint(0, 4), CPoint(7, 4), kInk);
+    // Clipped to where two rectangles overlap, and they do not: nothing is drawn.
+    context.setClipRect(CRect(0, 0, 8, 5).intersection(CRect(8, 5, 10, 10)));
+    context.fillRect(CRect(0, 0, 40, 30), kInk);
+    context.setClipRect(CRect(2, 3, 3, 5).intersection(CRect(0, 3, 1, 5)));
+    context.fillRect(CRect(0, 0, 40, 30), kInk);
     context.setClipRect(CRect(0, 0, 40, 30));
     context.drawLine(CPoint(6, 0), CPoint(6, 4), kInk);
     EXPECT_EQ(picture(CRect(0, 0, 8, 5), 0xff0000), (std::vector<std::string>{

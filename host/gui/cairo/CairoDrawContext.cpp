@@ -43,7 +43,8 @@ void CDrawContext::setClipRect(const CRect& rect) {
     clip = rect;
     if (!native) return;
     cairo_reset_clip(native->cr);
-    cairo_rectangle(native->cr, rect.left, rect.top, rect.width(), rect.height());
+    // An empty rectangle clips everything away (cairo would turn a negative size around).
+    cairo_rectangle(native->cr, rect.left, rect.top, std::max(0, rect.width()), std::max(0, rect.height()));
     cairo_clip(native->cr);
 }
 
