@@ -51,7 +51,7 @@ struct CColor {
 constexpr CColor kBlackCColor{0, 0, 0, 255};
 constexpr CColor kWhiteCColor{255, 255, 255, 255};
 
-// Text faces. kNormalFont is Liberation Sans at 12 pixels (metric-compatible with Arial 12).
+// Text faces. kNormalFont is Arial at 12 pixels, or a face with its metrics (Liberation Sans).
 enum CFont { kNormalFont };
 
 // Mouse buttons and modifier keys, as getMouseButtons reports them.
