@@ -1,6 +1,5 @@
-// Every factory program, loaded from the built plug-in the way a host loads it (dlopen, the entry
-// point, the dispatcher), plays a chord: finite samples, audible, and the programs sound different.
-#include <dlfcn.h>
+// Every factory program, loaded from the built plug-in the way a host loads it (the library, the
+// entry point, the dispatcher), plays a chord: finite samples, audible, and the programs sound different.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +7,7 @@
 
 #include "host/vst2/aeffect.h"
 #include "tests/support/EventList.h"
+#include "tests/support/PluginLibrary.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -36,9 +36,9 @@ Chord playChord(AEffect* effect) {
 }  // namespace
 
 TEST(FactoryPrograms, EachPlaysAChord) {
-    void* library = dlopen(BRISKLET_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
+    support::PluginLibrary library;
+    ASSERT_TRUE(library.open(BRISKLET_PLUGIN_PATH)) << library.error();
+    const support::PluginEntry entry = library.entry();
     ASSERT_NE(entry, nullptr);
     support::currentHost().setTempo(120);
 
@@ -68,5 +68,5 @@ TEST(FactoryPrograms, EachPlaysAChord) {
     int differing = 0;
     for (double level : levels) differing += std::fabs(level - levels[0]) > 1e-3 * levels[0];
     EXPECT_GE(differing, 5);
-    dlclose(library);
+    library.close();
 }
