@@ -12,18 +12,18 @@
 
 namespace {
 
-struct Chord {
+struct ChordSamples {
     std::vector<float> left, right;
 };
 
-Chord playChord(AEffect* effect) {
+ChordSamples playChord(AEffect* effect) {
     const int keys[4] = {48, 55, 60, 64};
     auto send = [&](int status, int velocity) {
         support::EventList events;
         for (int key : keys) events.midi(0, status, key, velocity);
         effect->dispatcher(effect, effProcessEvents, 0, 0, events.get(), 0);
     };
-    Chord out{std::vector<float>(66150), std::vector<float>(66150)};
+    ChordSamples out{std::vector<float>(66150), std::vector<float>(66150)};
     for (int done = 0; done < 66150; done += 441) {
         if (done == 0) send(0x90, 100);
         if (done == 44100) send(0x80, 0);
@@ -50,7 +50,7 @@ TEST(FactoryPrograms, EachPlaysAChord) {
         effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
         effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0);
         effect->dispatcher(effect, effSetProgram, 0, program, nullptr, 0);
-        const Chord chord = playChord(effect);
+        const ChordSamples chord = playChord(effect);
         effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
 
         bool finite = true;
