@@ -27,3 +27,9 @@ wineboot -i >/dev/null 2>&1
 scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
   ${linux:+-DBRISKLET_LINUX_BUILD="$PWD/$linux"}
 (cd "$dir" && ctest --output-on-failure -j"$jobs")
+
+if [ -n "$linux" ]; then
+  echo "== bench: the Linux library and the DLL under Wine on one workload"
+  "$linux/tests/cross/cross_host" bench "$linux/Brisklet.so"
+  wine "$dir/tests/cross/cross_host.exe" bench "Z:$PWD/$dir/Brisklet.dll"
+fi
