@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite three times: a plain build, a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the threading test under ThreadSanitizer.
-# Any sanitizer report fails the run.
+# Sets up, builds and runs the whole test suite: a plain build, the Windows DLL under Wine, a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer, and the threading test under
+# ThreadSanitizer. Any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh windows
 jobs=$(nproc)
 
 echo "== plain build"
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j"$jobs")
+
+echo "== Windows DLL under Wine"
+scripts/test-windows.sh build-win32 build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DBRISKLET_SANITIZE=address,undefined

@@ -4,6 +4,11 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+// The plug-in's message boxes go through the platform layer, which shows the real one unless a
+// test has set a hook: a box under a test would block on a display or fail without one.
+int brisklet_MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+#define MessageBoxA brisklet_MessageBoxA
 #else
 
 #include <cstdint>

@@ -1,6 +1,5 @@
-// Every factory program, loaded from the built plug-in the way a host loads it (dlopen, the entry
-// point, the dispatcher), plays a chord: finite samples, audible, and the programs sound different.
-#include <dlfcn.h>
+// Every factory program, loaded from the built plug-in the way a host loads it (the library, the
+// entry point, the dispatcher), plays a chord: finite samples, audible, and the programs sound different.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,22 +7,23 @@
 
 #include "host/vst2/aeffect.h"
 #include "tests/support/EventList.h"
+#include "tests/support/PluginLibrary.h"
 #include "tests/support/TestHost.h"
 
 namespace {
 
-struct Chord {
+struct ChordSamples {
     std::vector<float> left, right;
 };
 
-Chord playChord(AEffect* effect) {
+ChordSamples playChord(AEffect* effect) {
     const int keys[4] = {48, 55, 60, 64};
     auto send = [&](int status, int velocity) {
         support::EventList events;
         for (int key : keys) events.midi(0, status, key, velocity);
         effect->dispatcher(effect, effProcessEvents, 0, 0, events.get(), 0);
     };
-    Chord out{std::vector<float>(66150), std::vector<float>(66150)};
+    ChordSamples out{std::vector<float>(66150), std::vector<float>(66150)};
     for (int done = 0; done < 66150; done += 441) {
         if (done == 0) send(0x90, 100);
         if (done == 44100) send(0x80, 0);
@@ -36,9 +36,9 @@ Chord playChord(AEffect* effect) {
 }  // namespace
 
 TEST(FactoryPrograms, EachPlaysAChord) {
-    void* library = dlopen(BRISKLET_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "VSTPluginMain"));
+    support::PluginLibrary library;
+    ASSERT_TRUE(library.open(BRISKLET_PLUGIN_PATH)) << library.error();
+    const support::PluginEntry entry = library.entry();
     ASSERT_NE(entry, nullptr);
     support::currentHost().setTempo(120);
 
@@ -50,7 +50,7 @@ TEST(FactoryPrograms, EachPlaysAChord) {
         effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
         effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0);
         effect->dispatcher(effect, effSetProgram, 0, program, nullptr, 0);
-        const Chord chord = playChord(effect);
+        const ChordSamples chord = playChord(effect);
         effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
 
         bool finite = true;
@@ -68,5 +68,5 @@ TEST(FactoryPrograms, EachPlaysAChord) {
     int differing = 0;
     for (double level : levels) differing += std::fabs(level - levels[0]) > 1e-3 * levels[0];
     EXPECT_GE(differing, 5);
-    dlclose(library);
+    library.close();
 }

@@ -1,9 +1,7 @@
-// A small test host: loads a copy of the built Brisklet.so from a fresh folder through its entry
-// point, answers the plug-in's calls and records the ones a test wants to see.
+// A small test host: loads a copy of the built plug-in (Brisklet.so, Brisklet.dll) from a fresh
+// folder through its entry point, answers the plug-in's calls and records the ones a test wants
+// to see.
 #pragma once
-
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +19,7 @@
 
 #include "host/vst2/aeffect.h"
 #include "tests/support/EventList.h"
+#include "tests/support/PluginLibrary.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 
@@ -73,15 +72,18 @@ struct Instance {
     }
 };
 
-// A fresh folder holding a copy of the built library, loaded with dlopen.
+// The library's file name on this platform: "Brisklet" gives Brisklet.so or Brisklet.dll.
+inline std::string libraryName(const std::string& stem) { return stem + support::kLibraryExtension; }
+
+// A fresh folder holding a copy of the built library, loaded as a host loads it.
 class PluginTest : public ::testing::Test {
 protected:
-    using Entry = AEffect* (*)(audioMasterCallback);
+    using Entry = support::PluginEntry;
 
     std::unique_ptr<support::TempFolder> temp;  // library, settings file and debug.log
     fs::path folder;                            // temp's path, once prepared
     fs::path library;                           // the copy that is loaded
-    void* handle = nullptr;
+    support::PluginLibrary loaded;              // the loaded copy
     Entry entry = nullptr;
     TestHost host;
     std::deque<Instance> instances;  // a deque keeps references to earlier instances valid
@@ -95,24 +97,24 @@ protected:
         for (Instance& instance : instances) instance.close();
         // The library stays loaded until the process ends, as many hosts do: the leak checker can
         // then still name the code of anything it finds.
+        loaded.release();
         support::activeHost = nullptr;
         temp.reset();
     }
 
     // Copies the library into a new folder under fileName; files the test wants beside it can be
     // written between this and load().
-    void prepare(const std::string& fileName = "Brisklet.so") {
+    void prepare(const std::string& fileName = libraryName("Brisklet")) {
         temp = std::make_unique<support::TempFolder>("brisklet-plugin-");
         folder = temp->path;
         library = folder / fileName;
         fs::copy_file(BRISKLET_SO, library);
     }
 
-    void load(const char* symbol = "VSTPluginMain") {
+    void load(const char* symbol = support::kEntrySymbol) {
         if (folder.empty()) prepare();
-        handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
-        entry = reinterpret_cast<Entry>(dlsym(handle, symbol));
+        ASSERT_TRUE(loaded.open(library.string())) << loaded.error();
+        entry = loaded.entry(symbol);
         ASSERT_NE(entry, nullptr) << symbol;
     }
 
@@ -126,7 +128,7 @@ protected:
     }
 
     Instance& create() {
-        if (!handle) load();
+        if (!loaded.isOpen()) load();
         AEffect* effect = createRaw();
         EXPECT_NE(effect, nullptr);
         instances.push_back(Instance{effect});

@@ -95,10 +95,15 @@ TEST_F(IdentityTest, MainIsTheSameEntryPoint) {
 
 TEST_F(IdentityTest, OnlyTheEntryPointsAreExported) {
     load();
-    EXPECT_NE(dlsym(handle, "VSTPluginMain"), nullptr);
-    EXPECT_NE(dlsym(handle, "main"), nullptr);
-    EXPECT_EQ(dlsym(handle, "pluginMain"), nullptr);
-    EXPECT_EQ(dlsym(handle, "editorFailed"), nullptr);
+#if defined(_WIN32)
+    EXPECT_EQ(loaded.symbol("VSTPluginMain"), nullptr) << "a Windows host looks up main only";
+#else
+    EXPECT_NE(loaded.symbol("VSTPluginMain"), nullptr);
+#endif
+    EXPECT_NE(loaded.symbol("main"), nullptr);
+    EXPECT_EQ(loaded.symbol("pluginMain"), nullptr);
+    EXPECT_EQ(loaded.symbol("brisklet_main"), nullptr);
+    EXPECT_EQ(loaded.symbol("editorFailed"), nullptr);
 }
 
 TEST_F(IdentityTest, ResumeAsksTheHostForMidi) {

@@ -178,7 +178,7 @@ TEST_F(ProgramTest, MidiProgramNamesHaveFixedAnswers) {
 class RenamedLibraryTest : public PluginTest {};
 
 TEST_F(RenamedLibraryTest, FactoryImagesAreNotFoundButNamesRemain) {
-    prepare("Other.so");
+    prepare(libraryName("Other"));
     Instance& plugin = create();
     for (int k = 0; k < 11; ++k) {
         EXPECT_EQ(plugin.programNameAt(k), kFactory[k].name) << k;

@@ -1,4 +1,8 @@
 // The MIDI controller map and its settings file beside the library.
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include "PluginFixture.h"
 
 namespace {
@@ -110,8 +114,7 @@ TEST_F(SettingsTest, UnmappedGlideIsWrittenBackAsTheRulesSay) {
         instances.clear();
         EXPECT_EQ(valueOf("Glide"), c.writtenBack) << c.fileValue;
         EXPECT_EQ(valueOf("Volume"), "7");
-        handle = nullptr;  // the next case loads its own copy
-        fs::remove_all(folder);
+        loaded.release();  // the next case loads its own copy
         folder.clear();
     }
 }
@@ -141,7 +144,11 @@ TEST_F(SettingsTest, AnUnusableSettingsFileLeavesTheDefaults) {
 }
 
 TEST_F(SettingsTest, AReadOnlyFolderKeepsTheOldFile) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "a folder's read-only attribute does not stop writes into it on Windows";
+#else
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+#endif
     prepare();
     writeText(file("Brisklet.ini"), "[midicc]\nPan=12\n");
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
@@ -189,11 +196,11 @@ TEST_F(SettingsTest, ARelativeLoadPathStillFindsTheFileBesideTheLibrary) {
     fs::create_directories(elsewhere);
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
-    handle = dlopen("./Brisklet.so", RTLD_NOW | RTLD_LOCAL);
+    const bool opened = loaded.open("./" + libraryName("Brisklet"));
     fs::current_path(elsewhere);
-    AEffect* effect = handle ? reinterpret_cast<Entry>(dlsym(handle, "VSTPluginMain"))(support::hostCallback) : nullptr;
+    AEffect* effect = opened ? loaded.entry()(support::hostCallback) : nullptr;
     fs::current_path(previous);
-    ASSERT_NE(effect, nullptr) << dlerror();
+    ASSERT_NE(effect, nullptr) << loaded.error();
     instances.push_back(Instance{effect});
     Instance& plugin = instances.back();
     plugin.setSampleRate(44100.0f);

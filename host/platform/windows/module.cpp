@@ -1,0 +1,20 @@
+// The module instance handle of the library that holds this code, kept when Windows loads it.
+#include "host/platform/win32.h"
+
+namespace {
+HINSTANCE loadedInstance = nullptr;  // set by DllMain; stays null in a program that links this code
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) loadedInstance = instance;
+    return TRUE;
+}
+
+HINSTANCE currentModuleInstance() {
+    if (loadedInstance) return loadedInstance;
+    // Linked into a program rather than a DLL: the module that contains this function.
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&currentModuleInstance), &module);
+    return module;
+}

@@ -1,0 +1,152 @@
+// What only a Windows host does to the DLL: load and free it again and again, run instances side
+// by side, install it under long paths with spaces, and call it on a misaligned stack.
+#include <windows.h>
+
+#include "tests/plugin/PluginFixture.h"
+#include "tests/windows/MisalignedCall.h"
+
+namespace {
+
+// A short chord at 44.1 kHz: the left channel of `blocks` blocks of 256 frames.
+std::vector<float> playChord(Instance& plugin, int blocks = 8) {
+    plugin.setSampleRate(44100.0f);
+    plugin.dispatch(effMainsChanged, 0, 1);
+    EventList list;
+    for (int note : {48, 55, 64}) list.noteOn(0, note, 100);
+    plugin.sendEvents(list);
+    std::vector<float> left;
+    for (int b = 0; b < blocks; ++b) {
+        auto [l, r] = plugin.render(256, true);
+        left.insert(left.end(), l.begin(), l.end());
+    }
+    return left;
+}
+
+bool audible(const std::vector<float>& samples) {
+    for (float s : samples)
+        if (std::fabs(s) > 1e-3f) return true;
+    return false;
+}
+
+class DllTest : public PluginTest {};
+
+TEST_F(DllTest, LoadedUsedAndFreedFiftyTimesInOneProcess) {
+    prepare();
+    std::vector<float> first;
+    for (int round = 0; round < 50; ++round) {
+        support::PluginLibrary dll;
+        ASSERT_TRUE(dll.open(library.string())) << "round " << round << ": " << dll.error();
+        entry = dll.entry();
+        ASSERT_NE(entry, nullptr);
+        Instance plugin{createRaw()};
+        ASSERT_NE(plugin.effect, nullptr) << round;
+        const std::vector<float> chord = playChord(plugin, 2);
+        if (round == 0) first = chord;
+        EXPECT_EQ(chord, first) << "round " << round << " sounds like the first";
+        plugin.close();
+        dll.close();
+        EXPECT_EQ(GetModuleHandleA(library.string().c_str()), nullptr) << "round " << round << " unloaded";
+    }
+    EXPECT_TRUE(audible(first));
+}
+
+TEST_F(DllTest, TwoInstancesPlayAtOnceWithoutDisturbingEachOther) {
+    Instance& a = create();
+    Instance& b = create();
+    b.setProgram(8);
+    a.setSampleRate(44100.0f);
+    b.setSampleRate(44100.0f);
+    EventList list;
+    list.noteOn(0, 60, 100);
+    a.sendEvents(list);
+    b.sendEvents(list);
+    // Interleaved blocks: each instance's output depends only on its own state.
+    std::vector<float> left, other;
+    for (int block = 0; block < 8; ++block) {
+        auto [la, ra] = a.render(256, true);
+        auto [lb, rb] = b.render(256, true);
+        left.insert(left.end(), la.begin(), la.end());
+        other.insert(other.end(), lb.begin(), lb.end());
+    }
+    EXPECT_EQ(a.programName(), "Default");
+    EXPECT_EQ(b.programName(), "Space Chorus");
+    EXPECT_NE(left, other);
+
+    Instance& alone = create();
+    alone.setSampleRate(44100.0f);
+    alone.sendEvents(list);
+    std::vector<float> solo;
+    for (int block = 0; block < 8; ++block) {
+        auto [l, r] = alone.render(256, true);
+        solo.insert(solo.end(), l.begin(), l.end());
+    }
+    EXPECT_EQ(left, solo) << "the first instance sounds as it would alone";
+}
+
+// Installed deep in folders with spaces: the factory programs load from the DLL and the settings
+// file lands beside it.
+TEST_F(DllTest, PathsWithSpacesAndOverTwoHundredCharactersWork) {
+    temp = std::make_unique<support::TempFolder>("brisklet plug in ");
+    fs::path deep = temp->path / "VST Plugins" / "Synths and Things";
+    while (deep.string().size() <= 200) deep /= "a folder with spaces";
+    fs::create_directories(deep);
+    folder = deep;
+    library = deep / "Brisklet.dll";
+    fs::copy_file(BRISKLET_SO, library);
+    ASSERT_GT(library.string().size(), 200u);
+
+    Instance& plugin = create();
+    plugin.setProgram(6);
+    EXPECT_EQ(plugin.programName(), "Vex Base");
+    EXPECT_NEAR(plugin.getParameter(0), 0.6489f, 1e-4f) << "factory values come from the DLL's resources";
+    plugin.close();
+    EXPECT_TRUE(fs::exists(deep / "Brisklet.ini"));
+    EXPECT_TRUE(fs::exists(deep / "debug.log"));
+}
+
+// Every entry a host calls, on stacks 4, 8 and 12 bytes off the 16-byte boundary; the results
+// match those of ordinary calls.
+TEST_F(DllTest, EveryEntryWorksOnAMisalignedStack) {
+    load();
+    Instance& reference = create();
+    const std::vector<float> expected = playChord(reference);
+
+    for (int32_t offset : {4, 8, 12}) {
+        const uint32_t hostWord = word(support::hostCallback);
+        auto* effect = reinterpret_cast<AEffect*>(misalignedCall(reinterpret_cast<void*>(entry), &hostWord, 1, offset));
+        ASSERT_NE(effect, nullptr) << offset;
+        auto dispatch = [&](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+            const uint32_t words[] = {word(effect), word(opcode), word(index), word(value), word(ptr), word(opt)};
+            return static_cast<VstIntPtr>(misalignedCall(reinterpret_cast<void*>(effect->dispatcher), words, 6, offset));
+        };
+        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        dispatch(effMainsChanged, 0, 1, nullptr, 0);
+        EventList list;
+        for (int note : {48, 55, 64}) list.noteOn(0, note, 100);
+        EXPECT_EQ(dispatch(effProcessEvents, 0, 0, list.get(), 0), 1);
+
+        const uint32_t set[] = {word(effect), word(VstInt32{7}), word(0.25f)};
+        misalignedCall(reinterpret_cast<void*>(effect->setParameter), set, 3, offset);
+        const uint32_t get[] = {word(effect), word(VstInt32{7})};
+        EXPECT_FLOAT_EQ(misalignedCallFloat(reinterpret_cast<void*>(effect->getParameter), get, 2, offset), 0.25f);
+        const uint32_t restore[] = {word(effect), word(VstInt32{7}), word(reference.getParameter(7))};
+        misalignedCall(reinterpret_cast<void*>(effect->setParameter), restore, 3, offset);
+
+        std::vector<float> left(256), right(256), rendered;
+        float* outputs[2] = {left.data(), right.data()};
+        for (int block = 0; block < 8; ++block) {
+            std::fill(left.begin(), left.end(), 0.0f);
+            // process adds to what is there: alternate it with processReplacing.
+            const void* process = block % 2 ? reinterpret_cast<void*>(effect->process)
+                                            : reinterpret_cast<void*>(effect->processReplacing);
+            const uint32_t words[] = {word(effect), word(static_cast<float**>(nullptr)), word(&outputs[0]),
+                                      word(VstInt32{256})};
+            misalignedCall(process, words, 4, offset);
+            rendered.insert(rendered.end(), left.begin(), left.end());
+        }
+        EXPECT_EQ(rendered, expected) << "offset " << offset;
+        dispatch(effClose, 0, 0, nullptr, 0);
+    }
+}
+
+}  // namespace
