@@ -9,6 +9,12 @@
 // test has set a hook: a box under a test would block on a display or fail without one.
 int brisklet_MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 #define MessageBoxA brisklet_MessageBoxA
+
+namespace platform {
+// One function for DllMain to call when the DLL is freed (not at process exit, when the system
+// tidies up by itself): the toolkit unregisters its window class there. Null: nothing.
+void setUnloadHook(void (*hook)());
+}  // namespace platform
 #else
 
 #include <cstdint>

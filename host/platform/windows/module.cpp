@@ -3,10 +3,17 @@
 
 namespace {
 HINSTANCE loadedInstance = nullptr;  // set by DllMain; stays null in a program that links this code
-}
+void (*unloadHook)() = nullptr;      // see platform::setUnloadHook
+}  // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+void platform::setUnloadHook(void (*hook)()) { unloadHook = hook; }
+
+// The loader may call in on a stack that is only 4-byte aligned.
+extern "C" __attribute__((force_align_arg_pointer)) BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason,
+                                                                        LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) loadedInstance = instance;
+    // A null `reserved` on detach: FreeLibrary, not the end of the process.
+    if (reason == DLL_PROCESS_DETACH && !reserved && unloadHook) unloadHook();
     return TRUE;
 }
 
