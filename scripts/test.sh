@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: a plain build, the Windows DLL under Wine, a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer, and the threading test under
-# ThreadSanitizer. Any sanitizer report fails the run.
+# Sets up, builds and runs the whole test suite: a plain build, the Windows DLL under Wine (and
+# its editor in a host window on a private Xvfb display), a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the threading test under ThreadSanitizer. Any sanitizer report
+# fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh windows
@@ -13,6 +14,9 @@ scripts/build.sh build
 
 echo "== Windows DLL under Wine"
 scripts/test-windows.sh build-win32 build
+
+echo "== Windows editor in a host window under Wine and Xvfb"
+scripts/test-windows-editor.sh build-win32 build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DBRISKLET_SANITIZE=address,undefined
