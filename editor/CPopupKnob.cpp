@@ -1,10 +1,11 @@
 #include "editor/CPopupKnob.h"
 
 #include "framework/DisplaySpec.h"
+#include "framework/Param.h"
 
 namespace {
-constexpr int32_t kReadoutGround = 131;
 constexpr int32_t kReadoutWidth = 40, kReadoutHeight = 20;
+constexpr float kPixelsForRange = 200.0f;  // right-or-up movement from minimum to maximum
 }  // namespace
 
 CPopupKnob::CPopupKnob(const CRect& size, CControlListener* listener, int32_t tag, int32_t frames, int32_t pitch,
@@ -14,7 +15,7 @@ CPopupKnob::CPopupKnob(const CRect& size, CControlListener* listener, int32_t ta
       displaySpec(displaySpec),
       popupTrack(new CBitmap(trackId)),
       popupHandle(new CBitmap(handleId)),
-      readoutGround(new CBitmap(kReadoutGround)),
+      readoutGround(new CBitmap(kReadoutGroundBitmap)),
       style(style),
       frames(frames),
       pitch(pitch) {}
@@ -40,7 +41,7 @@ CPoint CPopupKnob::sourceOffset() const {
             }
         }
     }
-    CPoint source = (style & 1) ? CPoint(p + offset.h, offset.v) : CPoint(offset.h, p + offset.v);
+    CPoint source = (style & kHorizontalStrip) ? CPoint(p + offset.h, offset.v) : CPoint(offset.h, p + offset.v);
     // A strip offset can push the last frame past the strip's end: show the last whole frame.
     if (background) {
         if (source.h + size.width() > background->getWidth()) source.h = background->getWidth() - size.width();
@@ -56,7 +57,7 @@ void CPopupKnob::draw(CDrawContext* context) {
 
 void CPopupKnob::popupRects(const CRect& frameSize, CRect& slider, CRect& readout) const {
     const int32_t w2 = popupTrack->getWidth(), h2 = popupTrack->getHeight();
-    if (style & 2) {
+    if (style & kPopupBeside) {
         int32_t top = (size.top + size.bottom - h2) / 2;
         if (top < 0) top = 0;
         if (top + h2 > frameSize.height()) top = frameSize.height() - h2;
@@ -73,50 +74,56 @@ void CPopupKnob::popupRects(const CRect& frameSize, CRect& slider, CRect& readou
 
 void CPopupKnob::mouse(CDrawContext* context, CPoint& where, int32_t) {
     if (!mouseEnabled) return;
-    int32_t buttons = context->getMouseButtons();
-    if (!(buttons & kLButton)) return;
-    if (buttons == (kLButton | kControl)) {
-        setValue(getDefaultValue());
-        if (isDirty() && listener) listener->valueChanged(context, this);
-        return;
-    }
-
-    const float range = vmax - vmin;
-    float base = getValue();
-    int32_t keptButtons = buttons;
-    float rate = range / ((buttons & kShift) ? 200.0f * zoomFactor : 200.0f);
-    const CPoint start = where;
-    CPoint cursor = where, last(-1, -1);
-
+    const int32_t buttons = context->getMouseButtons();
+    if (!(buttons & kLButton) || restoreDefaultOnCtrlClick(context, buttons)) return;
     frame->beginEdit(tag);
     frame->setFocusView(this);
-    CRect frameSize;
-    frame->getSize(&frameSize);
     const char* spec = getDisplaySpec();
     steps = specStepCount(spec);
+    const Popup popup = openPopup(context, spec);
+    followPointer(context, where, buttons, popup);
+    closePopup(context, popup);
+    frame->endEdit(tag);
+}
 
-    CRect sliderRect, readoutRect;
+float CPopupKnob::pixelRate(int32_t buttons) const {
+    return (vmax - vmin) / ((buttons & kShift) ? kPixelsForRange * zoomFactor : kPixelsForRange);
+}
+
+CPopupKnob::Popup CPopupKnob::openPopup(CDrawContext* context, const char* spec) {
+    CRect frameSize, sliderRect, readoutRect;
+    frame->getSize(&frameSize);
     popupRects(frameSize, sliderRect, readoutRect);
-    CSlider* slider;
-    if (style & 1)
-        slider = new CHorizontalSlider(sliderRect, nullptr, 0, sliderRect.left,
-                                       sliderRect.right - popupHandle->getWidth() - 1, popupHandle, popupTrack,
-                                       CPoint(0, 0), kLeft);
+    Popup popup;
+    if (style & kHorizontalStrip)
+        popup.slider = new CHorizontalSlider(sliderRect, nullptr, 0, sliderRect.left,
+                                             sliderRect.right - popupHandle->getWidth() - 1, popupHandle, popupTrack,
+                                             CPoint(0, 0), kLeft);
     else
-        slider = new CVerticalSlider(sliderRect, nullptr, 0, sliderRect.top,
-                                     sliderRect.bottom - popupHandle->getHeight() - 1, popupHandle, popupTrack,
-                                     CPoint(0, 0), kBottom);
-    frame->addView(slider);
-    slider->setValue(getValue());
-    slider->update(context);
+        popup.slider = new CVerticalSlider(sliderRect, nullptr, 0, sliderRect.top,
+                                           sliderRect.bottom - popupHandle->getHeight() - 1, popupHandle, popupTrack,
+                                           CPoint(0, 0), kBottom);
+    frame->addView(popup.slider);
+    popup.slider->setValue(getValue());
+    popup.slider->update(context);
 
-    auto* readout = new CParamDisplay(readoutRect, readoutGround, 0);
-    readout->setFontColor(kBlackCColor);
-    readout->setStringConvert(specStringConvert, const_cast<char*>(spec));
-    frame->addView(readout);
-    readout->setValue(getValue());
-    readout->update(context);
+    popup.readout = new CParamDisplay(readoutRect, readoutGround, 0);
+    popup.readout->setFontColor(kBlackCColor);
+    popup.readout->setStringConvert(specStringConvert, const_cast<char*>(spec));
+    frame->addView(popup.readout);
+    popup.readout->setValue(getValue());
+    popup.readout->update(context);
+    return popup;
+}
 
+// The first pass runs before any movement, so a click alone snaps the value to a step. The
+// base and rate are re-anchored whenever the buttons change, so that pressing or releasing
+// Shift in mid-drag does not make the value jump.
+void CPopupKnob::followPointer(CDrawContext* context, const CPoint& start, int32_t buttons, const Popup& popup) {
+    float base = getValue();
+    float rate = pixelRate(buttons);
+    int32_t keptButtons = buttons;
+    CPoint cursor = start, last(-1, -1);
     do {
         buttons = context->getMouseButtons();
         if (!(cursor == last)) {
@@ -124,27 +131,30 @@ void CPopupKnob::mouse(CDrawContext* context, CPoint& where, int32_t) {
             // Right or up raises the value.
             const float d = static_cast<float>((cursor.h - start.h) - (cursor.v - start.v));
             if (buttons != keptButtons) {
-                // Re-anchor, so that pressing or releasing Shift does not make the value jump.
-                const float newRate = range / ((buttons & kShift) ? 200.0f * zoomFactor : 200.0f);
+                const float newRate = pixelRate(buttons);
                 base += (rate - newRate) * d;
                 rate = newRate;
                 keptButtons = buttons;
             }
-            setValue(base + rate * d);
-            bounceValue();
-            if (steps) setValue(specSnap(getValue(), steps));
-            if (isDirty()) {
-                if (listener) listener->valueChanged(context, this);
-                slider->setValue(getValue());
-                readout->setValue(getValue());
-            }
+            moveTo(context, base + rate * d, popup);
         }
         context->getMouseLocation(cursor);
         doIdleStuff();
     } while (buttons & kLButton);
+}
 
-    frame->removeView(slider, true);
-    frame->removeView(readout, true);
+void CPopupKnob::moveTo(CDrawContext* context, float newValue, const Popup& popup) {
+    setValue(newValue);
+    bounceValue();
+    if (steps) setValue(specSnap(getValue(), steps));
+    if (reportIfDirty(context)) {
+        popup.slider->setValue(getValue());
+        popup.readout->setValue(getValue());
+    }
+}
+
+void CPopupKnob::closePopup(CDrawContext* context, const Popup& popup) {
+    frame->removeView(popup.slider, true);
+    frame->removeView(popup.readout, true);
     frame->draw(context);
-    frame->endEdit(tag);
 }

@@ -9,7 +9,12 @@
 
 class CPopupKnob : public CKnob {
 public:
-    // style bit 0: horizontal strip and popup slider; bit 1: popup right of the knob, not below.
+    // Style bits.
+    enum : int32_t {
+        kHorizontalStrip = 1,  // horizontal strip and popup slider, else vertical
+        kPopupBeside = 2,      // popup right of the knob, else below it
+    };
+
     CPopupKnob(const CRect& size, CControlListener* listener, int32_t tag, int32_t frames, int32_t pitch,
                CBitmap* strip, int32_t trackId, int32_t handleId, const CPoint& stripOffset,
                const char* displaySpec, int32_t style);
@@ -27,10 +32,25 @@ public:
     void popupRects(const CRect& frameSize, CRect& slider, CRect& readout) const;
 
 private:
+    // A drag's popup slider and readout, on the frame while the button is down.
+    struct Popup {
+        CSlider* slider;
+        CParamDisplay* readout;
+    };
+    Popup openPopup(CDrawContext* context, const char* spec);
+    // Moves the value with the cursor until the left button is let go.
+    void followPointer(CDrawContext* context, const CPoint& start, int32_t buttons, const Popup& popup);
+    // Stores value clamped and snapped; reports a change and shows it in the popup.
+    void moveTo(CDrawContext* context, float value, const Popup& popup);
+    void closePopup(CDrawContext* context, const Popup& popup);
+    // Value change per pixel of movement for these buttons: the range in 200 pixels, finer by
+    // the zoom factor with Shift.
+    float pixelRate(int32_t buttons) const;
+
     std::atomic<const char*> displaySpec;  // readout text and steps
     CBitmap* popupTrack;                   // owned: the popup slider's background
     CBitmap* popupHandle;                  // owned: the popup slider's handle
-    CBitmap* readoutGround;                // owned: behind the readout (bitmap 131)
+    CBitmap* readoutGround;                // owned: behind the readout (kReadoutGroundBitmap)
     int32_t steps = 0;                     // of the display spec, read at every mouse-down
     int32_t style;                         // bits as above
     int32_t frames;                        // in the strip

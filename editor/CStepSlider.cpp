@@ -12,12 +12,7 @@ CStepSlider::CStepSlider(const CRect& size, CControlListener* listener, int32_t 
 void CStepSlider::mouse(CDrawContext* context, CPoint& where, int32_t) {
     if (!mouseEnabled) return;
     int32_t buttons = context->getMouseButtons();
-    if (buttons == (kLButton | kControl)) {
-        setValue(getDefaultValue());
-        if (isDirty() && listener) listener->valueChanged(context, this);
-        return;
-    }
-    if (!(buttons & kLButton)) return;
+    if (restoreDefaultOnCtrlClick(context, buttons) || !(buttons & kLButton)) return;
 
     // The handle's centre follows the cursor.
     const int32_t delta = size.top + offsetHandle.v + heightHandle / 2 - 1;
@@ -38,7 +33,7 @@ void CStepSlider::mouse(CDrawContext* context, CPoint& where, int32_t) {
         setValue(v);
         bounceValue();
         if (steps) setValue(specSnap(getValue(), steps));
-        if (isDirty() && listener) listener->valueChanged(context, this);
+        reportIfDirty(context);
         context->getMouseLocation(where);
         doIdleStuff();
         buttons = context->getMouseButtons();

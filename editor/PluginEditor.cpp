@@ -10,11 +10,17 @@
 #include "framework/PluginBase.h"
 
 namespace {
-constexpr int32_t kBackground = 139;
-constexpr int32_t kToggle = 132, kStepTrack = 133, kStepHandle = 134;
 constexpr int32_t kKnobSize = 20;
 
-bool isKnobKind(int32_t kind) { return kind == 5 || kind == 6 || kind == 7; }
+bool isKnobKind(int32_t kind) { return kind == kVerticalKnob || kind == kHorizontalKnob || kind == kSideKnob; }
+
+int32_t knobStyle(int32_t kind) {
+    switch (kind) {
+        case kHorizontalKnob: return CPopupKnob::kHorizontalStrip;
+        case kSideKnob: return CPopupKnob::kHorizontalStrip | CPopupKnob::kPopupBeside;
+        default: return 0;
+    }
+}
 }  // namespace
 
 AEffEditor* createPluginEditor(PluginBase& plugin) {
@@ -24,7 +30,7 @@ AEffEditor* createPluginEditor(PluginBase& plugin) {
 }
 
 PluginEditor::PluginEditor(AudioEffect* effect, int32_t count, Param* params, PluginBase* plugin)
-    : AEffGUIEditor(effect), plugin(plugin), params(params), count(count), background(new CBitmap(kBackground)) {
+    : AEffGUIEditor(effect), plugin(plugin), params(params), count(count), background(new CBitmap(kBackgroundBitmap)) {
     for (int32_t i = 0; i < count; ++i) params[i].control.store(nullptr, std::memory_order_relaxed);
     rect.top = 0;
     rect.left = 0;
@@ -40,10 +46,10 @@ PluginEditor::~PluginEditor() {
 CControl* PluginEditor::makeControl(int32_t i, CBitmap* toggle, CBitmap* stepTrack, CBitmap* stepHandle) {
     const Param& p = params[i];
     switch (p.kind) {
-        case 1:
+        case kToggleControl:
             return new CToggleButton(CRect(p.x, p.y, p.x + toggle->getWidth(), p.y + toggle->getHeight() / 2), this,
                                      i, toggle);
-        case 2: {
+        case kStepSliderControl: {
             auto* slider = new CStepSlider(
                 CRect(p.x, p.y, p.x + stepTrack->getWidth(), p.y + stepTrack->getHeight()), this, i, p.y,
                 p.y + stepTrack->getHeight() - stepHandle->getHeight() - 1, stepHandle, stepTrack, CPoint(0, 0),
@@ -51,16 +57,15 @@ CControl* PluginEditor::makeControl(int32_t i, CBitmap* toggle, CBitmap* stepTra
             slider->setOffsetHandle(CPoint(0, 0));
             return slider;
         }
-        case 5:
-        case 6:
-        case 7: {
-            static constexpr int32_t kStyleOfKind[3] = {0, 1, 3};
+        case kVerticalKnob:
+        case kHorizontalKnob:
+        case kSideKnob: {
             auto* strip = new CBitmap(p.bitmap1);
             const int32_t frames = p.framePitch > 0 ? strip->getWidth() / p.framePitch : 0;
             auto* knob = new CPopupKnob(CRect(p.x, p.y, p.x + kKnobSize, p.y + kKnobSize), this, i, frames,
                                         p.framePitch, strip, p.bitmap2, p.bitmap3,
                                         CPoint(p.stripOffsetX, p.stripOffsetY), p.displaySpec,
-                                        kStyleOfKind[p.kind - 5]);
+                                        knobStyle(p.kind));
             strip->forget();  // the knob holds it
             return knob;
         }
@@ -70,9 +75,9 @@ CControl* PluginEditor::makeControl(int32_t i, CBitmap* toggle, CBitmap* stepTra
 
 bool PluginEditor::open(void* systemWindow) {
     AEffGUIEditor::open(systemWindow);
-    auto* toggle = new CBitmap(kToggle);
-    auto* stepTrack = new CBitmap(kStepTrack);
-    auto* stepHandle = new CBitmap(kStepHandle);
+    auto* toggle = new CBitmap(kToggleBitmap);
+    auto* stepTrack = new CBitmap(kStepTrackBitmap);
+    auto* stepHandle = new CBitmap(kStepHandleBitmap);
     frame = new CFrame(CRect(0, 0, background->getWidth(), background->getHeight()), systemWindow, this);
     frame->setBackground(background);
 
@@ -85,7 +90,7 @@ bool PluginEditor::open(void* systemWindow) {
         frame->addView(control);
         // The toggle's M form takes effect at once; `opened` is still false here, so this calls
         // setParameter's work directly.
-        if (params[i].kind == 1) showParameter(i);
+        if (params[i].kind == kToggleControl) showParameter(i);
     }
     toggle->forget();
     stepTrack->forget();
@@ -127,10 +132,10 @@ void PluginEditor::showParameter(int32_t index) {
     const Param& p = params[index];
     CControl* control = p.control.load(std::memory_order_relaxed);
     if (!control) return;
-    if (p.kind == 1) {
+    if (p.kind == kToggleControl) {
         control->setValue(plugin->getParameter(index));
         if (p.displaySpec && p.displaySpec[0] == 'M') applyMForm(index);
-    } else if (p.kind == 2 || isKnobKind(p.kind)) {
+    } else if (p.kind == kStepSliderControl || isKnobKind(p.kind)) {
         control->setValue(plugin->getParameter(index));
     }
 }

@@ -32,7 +32,7 @@ private:
     PluginBase* plugin;                   // for parameter values and findParam; not owned
     Param* params;                        // the plug-in's records; not owned
     int32_t count;                        // number of parameters
-    CBitmap* background;                  // bitmap 139, held
+    CBitmap* background;                  // kBackgroundBitmap, held
     std::atomic<bool> opened{false};      // between open and close
     std::atomic<int32_t> showing{0};      // setParameter calls in progress, waited for by close
 };

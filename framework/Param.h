@@ -14,9 +14,40 @@ using ParamValue = std::atomic<float>;
 // set them, and the output stage reads Volume and Pan.
 enum FixedParam : int32_t { kVolume = 0, kPan = 1, kModulation = 2, kBend = 3 };
 
+// The editor's control for a parameter (ParamDesc::kind). Any other number, 3 and 4 too, gives
+// no control.
+enum ControlKind : int32_t {
+    kNoControl = 0,
+    kToggleControl = 1,      // on/off button
+    kStepSliderControl = 2,  // small vertical switch with the display spec's positions
+    kVerticalKnob = 5,       // film-strip knob: vertical strip, vertical popup slider below
+    kHorizontalKnob = 6,     // horizontal strip, horizontal popup slider below
+    kSideKnob = 7,           // horizontal strip, horizontal popup slider right of the knob
+};
+
+// The bitmap resources (resources/resources.cmake) that the editor loads itself or that the
+// parameter table names.
+enum BitmapId : int32_t {
+    kReadoutGroundBitmap = 131,   // 40 x 20, behind a knob's value readout
+    kToggleBitmap = 132,          // 10 x 20: off above, on below
+    kStepTrackBitmap = 133,       // 10 x 30, the stepped slider's track
+    kStepHandleBitmap = 134,      // 10 x 7, its handle
+    kSelectorHandleBitmap = 137,  // 30 x 30, popup handle of the waveform selectors
+    kBackgroundBitmap = 139,      // 400 x 100, the panel
+    kKnobTrackBitmap = 141,       // 150 x 20, the knobs' popup slider track
+    kKnobHandleBitmap = 142,      // 10 x 20, its handle
+    kLfoFormStripBitmap = 143,    // 155 x 30, six LFO waveforms
+    kOscFormStripBitmap = 145,    // 130 x 30, five oscillator waveforms
+    kRedKnobBitmap = 146,         // 500 x 20 knob strips of 25 frames, by disc colour
+    kPurpleKnobBitmap = 147,
+    kBlueKnobBitmap = 148,
+    kSteelKnobBitmap = 149,
+    kGreenKnobBitmap = 150,
+};
+
 // One row of the instrument's static parameter table.
 struct ParamDesc {
-    int32_t kind;               // editor control: 0 none, 1 toggle, 2 stepped slider, 5/6/7 knobs
+    int32_t kind;               // editor control (ControlKind)
     int32_t x, y;               // control position in the editor window, pixels
     int32_t width, height;      // nominal control size; unused
     const char* name;           // at most 31 characters, unique without regard to case

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/gui/HostWindow.h"
+#include "tools/HostWindow.h"
 #include "host/vst2/audioeffect.h"
 #include "tools/CommandError.h"
 #include "tools/CommandSettings.h"

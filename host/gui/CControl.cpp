@@ -56,6 +56,19 @@ void CControl::doIdleStuff() {
     else if (frame) frame->idle();
 }
 
+bool CControl::reportIfDirty(CDrawContext* context) {
+    if (!isDirty()) return false;
+    if (listener) listener->valueChanged(context, this);
+    return true;
+}
+
+bool CControl::restoreDefaultOnCtrlClick(CDrawContext* context, int32_t buttons) {
+    if (buttons != (kLButton | kControl)) return false;
+    setValue(getDefaultValue());
+    reportIfDirty(context);
+    return true;
+}
+
 void CControl::stepValue(CDrawContext* context, float delta) {
     setValue(getValue() + delta);
     bounceValue();

@@ -1,16 +1,13 @@
-#include <cairo.h>
-
 #include <algorithm>
 #include <cstdint>
 
-#include "host/gui/X11Window.h"
 #include "host/gui/vstgui.h"
 
 CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
-    : size(0, 0, size.width(), size.height()), editor(editor) {
-    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width(), size.height());
-    if (systemWindow) {
-        window = X11Window::create(reinterpret_cast<uintptr_t>(systemWindow), size.width(), size.height());
+    : size(0, 0, size.width(), size.height()), editor(editor), image(CFrameImage::create(size.width(), size.height())) {
+    valid = image != nullptr;
+    if (valid && systemWindow) {
+        window = CFrameWindow::create(systemWindow, *this, size.width(), size.height());
         valid = window != nullptr;
     }
 }
@@ -20,7 +17,6 @@ CFrame::~CFrame() {
     views.clear();
     if (background) background->forget();
     window.reset();
-    cairo_surface_destroy(surface);
 }
 
 void CFrame::setBackground(CBitmap* bitmap) {
@@ -63,14 +59,12 @@ void CFrame::endEdit(int32_t tag) {
 void CFrame::draw(CDrawContext* context) { drawRect(context, size); }
 
 void CFrame::drawRect(CDrawContext* context, const CRect& rect) {
-    cairo_t* cr = context->cairo();
-    cairo_save(cr);
-    cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
-    cairo_clip(cr);
+    const CRect outer = context->getClipRect();
+    context->setClipRect(outer.intersection(rect));
     if (background) background->draw(context, size);
     for (CControl* view : views)
         if (view->getSize().rectOverlap(rect)) view->draw(context);
-    cairo_restore(cr);
+    context->setClipRect(outer);
     markDrawn();
 }
 
@@ -104,7 +98,7 @@ bool CFrame::onKeyDown(int32_t virtualKey, int32_t modifiers) {
 }
 
 void CFrame::idle() {
-    if (window) window->handleEvents(*this);
+    if (window) window->handleEvents();
     if (CPointerSource* source = pointer()) source->advance();
     CDrawContext context(this);
     for (size_t i = 0; i < views.size(); ++i)
@@ -115,11 +109,8 @@ void CFrame::idle() {
 void CFrame::present() {
     if (!damaged) return;
     damaged = false;
-    cairo_surface_flush(surface);
-    if (window) window->present(surface);
+    if (window && image) window->present(*image);
 }
-
-unsigned long CFrame::windowId() const { return window ? window->id() : 0; }
 
 CPointerSource* CFrame::pointer() const {
     if (pointerOverride) return pointerOverride;
@@ -127,13 +118,8 @@ CPointerSource* CFrame::pointer() const {
 }
 
 uint32_t CFrame::pixel(int32_t x, int32_t y) const {
-    if (x < 0 || y < 0 || x >= size.width() || y >= size.height()) return 0;
-    cairo_surface_flush(surface);
-    const uint8_t* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffffu;
+    if (!image || x < 0 || y < 0 || x >= size.width() || y >= size.height()) return 0;
+    return image->pixel(x, y);
 }
 
-bool CFrame::writePng(const char* path) const {
-    cairo_surface_flush(surface);
-    return cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
-}
+bool CFrame::writePng(const char* path) const { return image && path && image->writePng(path); }

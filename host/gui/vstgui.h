@@ -1,7 +1,11 @@
-// Our small GUI toolkit: a frame of controls drawn from bitmaps with cairo, offscreen into an
-// image and, inside a host, into an X11 child window. It offers the classes and operations the
-// editor uses and no more. Everything runs on the GUI thread, except CControl::setValue, which
-// another thread may call (the value is a relaxed atomic; drawing waits for the next idle).
+// Our small GUI toolkit: a frame of controls drawn from bitmaps into the frame's image and, inside
+// a host, shown in a child window of the host's. It offers the classes and operations the editor
+// uses and no more. Everything runs on the GUI thread, except CControl::setValue, which another
+// thread may call (the value is a relaxed atomic; drawing waits for the next idle).
+//
+// The classes here are portable. Three things come from the backend folders that the build
+// chooses: the frame's image (CFrameImage) and the drawing into it (CDrawContext's drawing
+// calls) from the drawing backend, and the child window (CFrameWindow) from the window backend.
 #pragma once
 
 #include <atomic>
@@ -11,13 +15,10 @@
 
 #include "host/vst2/audioeffect.h"
 
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
-
 class AEffGUIEditor;
+class CBitmap;
 class CDrawContext;
 class CFrame;
-class X11Window;
 
 struct CPoint {
     int32_t h = 0, v = 0;  // pixels from the frame's top-left
@@ -35,6 +36,12 @@ struct CRect {
     int32_t height() const { return bottom - top; }
     bool pointInside(const CPoint& p) const { return p.h >= left && p.h < right && p.v >= top && p.v < bottom; }
     bool rectOverlap(const CRect& r) const { return left < r.right && r.left < right && top < r.bottom && r.top < bottom; }
+    bool isEmpty() const { return right <= left || bottom <= top; }
+    // The part that lies in both; empty (isEmpty) when they do not overlap.
+    CRect intersection(const CRect& r) const {
+        return {left > r.left ? left : r.left, top > r.top ? top : r.top, right < r.right ? right : r.right,
+                bottom < r.bottom ? bottom : r.bottom};
+    }
     bool operator==(const CRect&) const = default;
 };
 
@@ -44,7 +51,7 @@ struct CColor {
 constexpr CColor kBlackCColor{0, 0, 0, 255};
 constexpr CColor kWhiteCColor{255, 255, 255, 255};
 
-// Text faces. kNormalFont is Liberation Sans at 12 pixels (metric-compatible with Arial 12).
+// Text faces. kNormalFont is Arial at 12 pixels, or a face with its metrics (Liberation Sans).
 enum CFont { kNormalFont };
 
 // Mouse buttons and modifier keys, as getMouseButtons reports them.
@@ -73,28 +80,40 @@ public:
 // A bitmap from the module's resources (a 24-bit BMP), reference-counted by its holders.
 class CBitmap {
 public:
-    explicit CBitmap(int32_t resourceID);  // an empty 0 x 0 bitmap when the resource is missing
+    // A bitmap resource of the module (RT_BITMAP), or BMP bytes in memory: a whole .bmp file, or
+    // the bare image that starts with its info header (as a Windows bitmap resource holds it).
+    // An empty 0 x 0 bitmap when the resource is missing or the bytes are neither.
+    explicit CBitmap(int32_t resourceID);
+    CBitmap(const void* bytes, uint32_t size);
     int32_t getWidth() const { return width; }
     int32_t getHeight() const { return height; }
-    bool isLoaded() const { return opaque != nullptr; }
+    bool isLoaded() const { return !pixels.empty(); }
     void remember() { ++references; }
     void forget();  // the last holder's forget deletes the bitmap
 
-    // Copies the area starting at offset into rect; drawTransparent leaves out (255, 255, 255).
+    // Row by row from the top-left, width x height values 0x00RRGGBB.
+    const uint32_t* getPixels() const { return pixels.data(); }
+
+    // Copies the area starting at offset into rect; drawTransparent leaves out kTransparentColour.
     void draw(CDrawContext* context, const CRect& rect, const CPoint& offset = {});
     void drawTransparent(CDrawContext* context, const CRect& rect, const CPoint& offset = {});
 
-private:
-    ~CBitmap();
-    void paint(CDrawContext* context, cairo_surface_t* source, const CRect& rect, const CPoint& offset);
+    // The pixel value that drawTransparent leaves out: (255, 255, 255).
+    static constexpr uint32_t kTransparentColour = 0xffffff;
 
-    int32_t references = 1;             // holders
-    int32_t width = 0, height = 0;      // pixels
-    cairo_surface_t* opaque = nullptr;  // the pixels as they are
-    cairo_surface_t* masked = nullptr;  // the same with the transparent colour see-through
+private:
+    ~CBitmap() = default;
+    void decode(const uint8_t* bytes, uint32_t size);
+
+    int32_t references = 1;         // holders
+    int32_t width = 0, height = 0;  // pixels
+    std::vector<uint32_t> pixels;   // as getPixels
 };
 
-// Drawing into the frame's image, and the live pointer state for mouse loops.
+// Drawing into the frame's image, and the live pointer state for mouse loops. The pointer calls
+// are portable (CDrawContext.cpp); the drawing calls and the constructor come from the drawing
+// backend. Every drawing call stays inside the clip rectangle and marks the frame's image as
+// changed. Coordinates are frame pixels; a rectangle covers left..right-1 and top..bottom-1.
 class CDrawContext {
 public:
     explicit CDrawContext(CFrame* frame);
@@ -105,18 +124,60 @@ public:
     int32_t getMouseButtons();
     void getMouseLocation(CPoint& where);
     CFrame* getFrame() const { return frame; }
-    cairo_t* cairo() const { return cr; }
+
+    // The clip rectangle; it starts as the whole frame.
+    void setClipRect(const CRect& rect);
+    const CRect& getClipRect() const { return clip; }
+
+    void fillRect(const CRect& rect, CColor colour);
+    // The one-pixel border just inside rect.
+    void frameRect(const CRect& rect, CColor colour);
+    // A one-pixel line from one point to the other, both included.
+    void drawLine(const CPoint& from, const CPoint& to, CColor colour);
 
     void setFont(CFont newFont) { font = newFont; }
     void setFontColor(CColor colour) { fontColor = colour; }
     // The text centred in rect, over what is already drawn.
     void drawString(const char* text, const CRect& rect);
 
+    // The bitmap's pixels from offset on, placed at rect's top-left and cut to rect; where the
+    // bitmap ends, rect stays as it was. Transparent: kTransparentColour is left out.
+    void drawBitmap(const CBitmap& bitmap, const CRect& rect, const CPoint& offset, bool transparent);
+
 private:
-    CFrame* frame;             // the frame drawn into
-    cairo_t* cr;               // on the frame's image
-    CFont font = kNormalFont;  // face of drawString
-    CColor fontColor = kBlackCColor;
+    struct Native;                    // the drawing backend's state
+    CFrame* frame;                    // the frame drawn into
+    std::unique_ptr<Native> native;   // null when the frame has no image
+    CRect clip;                       // drawing stays inside
+    CFont font = kNormalFont;         // face of drawString
+    CColor fontColor = kBlackCColor;  // colour of drawString
+};
+
+// The frame's picture, width x height pixels: what a CDrawContext draws into and the window
+// shows. The drawing backend defines it.
+class CFrameImage {
+public:
+    // A new image, or null when the system has no memory for it.
+    static std::unique_ptr<CFrameImage> create(int32_t width, int32_t height);
+    virtual ~CFrameImage() = default;
+    // 0xRRGGBB at (x, y), which lies inside the image.
+    virtual uint32_t pixel(int32_t x, int32_t y) const = 0;
+    virtual bool writePng(const char* path) const = 0;
+};
+
+// The frame's child window inside the host's window. The window backend defines it. It hands
+// the frame the user's presses, wheel turns and arrow keys (none while the frame is in a mouse
+// loop), shows the frame's image again when the system asks, and reports the live pointer.
+class CFrameWindow : public CPointerSource {
+public:
+    // A shown child window of systemWindow (the handle the host gave to effEditOpen),
+    // width x height, delivering to frame; null when none can be made.
+    static std::unique_ptr<CFrameWindow> create(void* systemWindow, CFrame& frame, int32_t width, int32_t height);
+    // Handles the events waiting to be fetched, without waiting (nothing where the system
+    // delivers them by itself).
+    virtual void handleEvents() = 0;
+    // Shows the image in the window.
+    virtual void present(const CFrameImage& image) = 0;
 };
 
 class CControl;
@@ -169,6 +230,11 @@ public:
 protected:
     // Records the value as drawn; every draw ends with it.
     void markClean();
+    // Tells the listener of the value when it differs from the one last drawn; true if it did.
+    bool reportIfDirty(CDrawContext* context);
+    // Ctrl+click, exactly the left button with Ctrl: restores the default value, reports it if
+    // that changed it, and answers true. Any other buttons: nothing, false.
+    bool restoreDefaultOnCtrlClick(CDrawContext* context, int32_t buttons);
     // The wheel and key step: value + delta, clamped, reported.
     void stepValue(CDrawContext* context, float delta);
     // The knob's and slider's wheel and arrow keys: ± the wheel increment (a tenth with Shift).
@@ -264,8 +330,8 @@ private:
     void* userData = nullptr;         // handed to convert
 };
 
-// The editor's surface: a background and the views in the order added; offscreen (an image)
-// without a system window, else also an X11 child window of it.
+// The editor's surface: a background and the views in the order added, drawn into an image;
+// offscreen without a system window, else also shown in a child window of it.
 class CFrame {
 public:
     CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor);
@@ -273,7 +339,8 @@ public:
     CFrame(const CFrame&) = delete;
     CFrame& operator=(const CFrame&) = delete;
 
-    // False when a system window was given but no window could be made on the display.
+    // False when the image could not be made, or a system window was given but no child window
+    // could be made in it.
     bool isValid() const { return valid; }
 
     void setBackground(CBitmap* bitmap);
@@ -304,14 +371,13 @@ public:
     // Whether the frame is inside a mouse loop (window button presses are ignored then).
     bool inMouseLoop() const { return mouseLoop; }
     bool hasWindow() const { return window != nullptr; }
-    unsigned long windowId() const;  // the X11 child window, 0 offscreen
 
     // The pointer: the window's by default; a test may set its own (not owned; null resets).
     void setPointerSource(CPointerSource* source) { pointerOverride = source; }
     CPointerSource* pointer() const;
 
-    cairo_surface_t* image() const { return surface; }
-    uint32_t pixel(int32_t x, int32_t y) const;  // 0xRRGGBB of the image
+    const CFrameImage* getImage() const { return image.get(); }  // null when isValid is false
+    uint32_t pixel(int32_t x, int32_t y) const;  // 0xRRGGBB of the image, 0 outside it
     bool writePng(const char* path) const;
     void markDrawn() { damaged = true; }  // the image changed and should be shown
 
@@ -323,8 +389,8 @@ private:
     CBitmap* background = nullptr;               // held reference
     std::vector<CControl*> views;                // owned, in drawing order
     CControl* focusView = nullptr;               // gets keys first
-    cairo_surface_t* surface = nullptr;          // the frame's image
-    std::unique_ptr<X11Window> window;           // the child window, or null offscreen
+    std::unique_ptr<CFrameImage> image;          // what the views draw into
+    std::unique_ptr<CFrameWindow> window;        // the child window, or null offscreen
     CPointerSource* pointerOverride = nullptr;   // a test's pointer
     bool valid = true;                           // window made when one was asked for
     bool mouseLoop = false;                      // inside a view's mouse()

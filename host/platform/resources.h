@@ -7,7 +7,7 @@
 namespace platform {
 
 struct Resource {
-    const char* type;            // type name, "FXP" or "BMP"; null in the closing entry
+    const char* type;            // type name ("FXP") or integer type (RT_BITMAP); null in the closing entry
     uint16_t id;                 // integer resource id (MAKEINTRESOURCEA)
     const unsigned char* bytes;  // the file's bytes
     uint32_t size;               // byte count

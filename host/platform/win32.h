@@ -30,13 +30,15 @@ using HRSRC = HRSRC__*;
 
 #define MAKEINTRESOURCEA(id) (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(static_cast<uint16_t>(id))))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<uintptr_t>(p) >> 16) == 0)
+#define RT_BITMAP MAKEINTRESOURCEA(2)
 constexpr UINT MB_OK = 0;
 constexpr int IDOK = 1;
 
 // The loaded library whose file name is moduleName (".so" appended when it has no extension),
 // or null. A null name gives the main program.
 HMODULE GetModuleHandleA(LPCSTR moduleName);
-// Resources embedded in a module, found by integer id (MAKEINTRESOURCEA) and type name.
+// Resources embedded in a module, found by integer id (MAKEINTRESOURCEA) and by type: a name
+// (without regard to case) or an integer type such as RT_BITMAP.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);

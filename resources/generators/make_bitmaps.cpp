@@ -1,6 +1,7 @@
 // Draws the editor's artwork with cairo and writes it as 24-bit BMP files: make_bitmaps OUTDIR.
-// The panel layout mirrors the parameter table's positions; the pixel colour (255, 255, 255) is
-// transparent wherever a bitmap is drawn transparently, so no drawn pixel ever uses it.
+// The panel layout mirrors the parameter table's positions (the knobs' scale dots come from the
+// table itself); the pixel colour (255, 255, 255) is transparent wherever a bitmap is drawn
+// transparently, so no drawn pixel ever uses it.
 #include <cairo.h>
 
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "engine/SynthPlugin.h"
 
 namespace {
 
@@ -381,6 +384,14 @@ constexpr double kRowTop[2] = {2, 49};
 constexpr double kRowBottom[2] = {47, 97};
 constexpr double kKnobTop[2] = {15, 60};
 
+// The parameters shown as round knobs; the waveform selectors have no scale.
+std::vector<const ParamDesc*> roundKnobs() {
+    std::vector<const ParamDesc*> knobs;
+    for (const ParamDesc& p : briskletParams)
+        if (p.kind == kVerticalKnob || p.kind == kHorizontalKnob) knobs.push_back(&p);
+    return knobs;
+}
+
 void drawPanel(cairo_t* cr) {
     setColour(cr, kPanel);
     cairo_paint(cr);
@@ -416,13 +427,9 @@ void drawPanel(cairo_t* cr) {
     }
 
     // Scale dots around the round knobs: eleven dots over the pointer's sweep.
-    const double knobs[][2] = {{35, 15},  {60, 15},  {120, 15}, {145, 15}, {180, 15}, {205, 15}, {230, 15},
-                               {255, 15}, {280, 15}, {305, 15}, {345, 15}, {370, 15}, {35, 60},  {75, 60},
-                               {100, 60}, {125, 60}, {150, 60}, {175, 60}, {200, 60}, {285, 60}, {310, 60},
-                               {335, 60}, {370, 60}};
     setColour(cr, kScale);
-    for (const auto& k : knobs) {
-        const double cx = k[0] + 10, cy = k[1] + 10;
+    for (const ParamDesc* k : roundKnobs()) {
+        const double cx = k->x + 10, cy = k->y + 10;
         for (int i = 0; i <= 10; ++i) {
             const double a = (-kSweep / 2 + kSweep * i / 10) * kPi / 180;
             cairo_arc(cr, cx + std::sin(a) * 11.6, cy - std::cos(a) * 11.6, i % 5 == 0 ? 0.9 : 0.6, 0, 2 * kPi);
@@ -488,22 +495,23 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     const std::vector<std::pair<int, Image>> images = {
-        {131, readoutGround()},
-        {132, toggle()},
-        {133, stepTrack()},
-        {134, capHandle(10, 7, true)},
-        {137, selectorHandle()},
-        {139, render(400, 100, kPanel, drawPanel)},
-        {141, popupTrack()},
-        {142, capHandle(10, 20, false)},
-        {143, waveStrip({Wave::Random, Wave::Sine, Wave::Triangle, Wave::Square, Wave::Ramp, Wave::Saw},
-                        hex(0xd0a8ff))},
-        {145, waveStrip({Wave::Random, Wave::Sine, Wave::Triangle, Wave::Square, Wave::Saw}, hex(0x8cc4ff))},
-        {146, knobStrip(kRed)},
-        {147, knobStrip(kPurple)},
-        {148, knobStrip(kBlue)},
-        {149, knobStrip(kSteel)},
-        {150, knobStrip(kGreen)},
+        {kReadoutGroundBitmap, readoutGround()},
+        {kToggleBitmap, toggle()},
+        {kStepTrackBitmap, stepTrack()},
+        {kStepHandleBitmap, capHandle(10, 7, true)},
+        {kSelectorHandleBitmap, selectorHandle()},
+        {kBackgroundBitmap, render(400, 100, kPanel, drawPanel)},
+        {kKnobTrackBitmap, popupTrack()},
+        {kKnobHandleBitmap, capHandle(10, 20, false)},
+        {kLfoFormStripBitmap,
+         waveStrip({Wave::Random, Wave::Sine, Wave::Triangle, Wave::Square, Wave::Ramp, Wave::Saw}, hex(0xd0a8ff))},
+        {kOscFormStripBitmap,
+         waveStrip({Wave::Random, Wave::Sine, Wave::Triangle, Wave::Square, Wave::Saw}, hex(0x8cc4ff))},
+        {kRedKnobBitmap, knobStrip(kRed)},
+        {kPurpleKnobBitmap, knobStrip(kPurple)},
+        {kBlueKnobBitmap, knobStrip(kBlue)},
+        {kSteelKnobBitmap, knobStrip(kSteel)},
+        {kGreenKnobBitmap, knobStrip(kGreen)},
     };
     for (const auto& [id, image] : images) {
         const std::string path = dir + "/" + std::to_string(id) + ".bmp";

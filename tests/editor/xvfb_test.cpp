@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/gui/HostWindow.h"
+#include "tools/HostWindow.h"
 #include "host/vst2/aeffect.h"
 #include "tests/support/TestHost.h"
 

@@ -1,7 +1,8 @@
 # Fails when a source includes upward across the layers, or when plug-in code outside host/
 # includes a platform header.
 #   cmake -DSOURCE=<tree> -P check_layers.cmake
-# Each rule: folder, then the include patterns its files must not use.
+# Each rule: folder, then the include patterns its files must not use. A folder ending in "/."
+# means its own files only: the toolkit's portable files, whose backends sit in subfolders.
 set(rules
   "host|\"(framework|engine|editor)/"
   "framework|\"(engine|editor)/"
@@ -9,7 +10,8 @@ set(rules
   "editor|\"engine/"
   "framework|<(X11|cairo|windows\\.h|dlfcn\\.h)"
   "engine|<(X11|cairo|windows\\.h|dlfcn\\.h)"
-  "editor|<(X11|cairo|windows\\.h|dlfcn\\.h)")
+  "editor|<(X11|cairo|windows\\.h|dlfcn\\.h)"
+  "host/gui/.|<(X11|cairo|windows\\.h)|\"host/gui/[a-z0-9]+/")
 
 set(failures "")
 foreach(rule IN LISTS rules)
@@ -17,7 +19,11 @@ foreach(rule IN LISTS rules)
   string(SUBSTRING "${rule}" 0 ${bar} folder)
   math(EXPR from "${bar} + 1")
   string(SUBSTRING "${rule}" ${from} -1 forbidden)
-  file(GLOB_RECURSE sources "${SOURCE}/${folder}/*.h" "${SOURCE}/${folder}/*.cpp")
+  if(folder MATCHES "/\\.$")
+    file(GLOB sources "${SOURCE}/${folder}/*.h" "${SOURCE}/${folder}/*.cpp")
+  else()
+    file(GLOB_RECURSE sources "${SOURCE}/${folder}/*.h" "${SOURCE}/${folder}/*.cpp")
+  endif()
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS includes)

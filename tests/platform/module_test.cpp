@@ -90,6 +90,18 @@ TEST(Resources, FactoryProgramImageInThisModule) {
     EXPECT_EQ(std::string(bytes + 28), "Default");
 }
 
+TEST(Resources, BitmapsAreFoundUnderTheIntegerTypeOnly) {
+    const HMODULE module = currentModuleInstance();
+    const HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(139), RT_BITMAP);
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(SizeofResource(module, resource), 54u + 400 * 100 * 3);  // headers, 24-bit rows
+    EXPECT_EQ(std::string(static_cast<const char*>(LockResource(LoadResource(module, resource))), 2), "BM");
+    // As on Windows, a type name never matches an integer type, and the types keep apart.
+    EXPECT_EQ(FindResourceA(module, MAKEINTRESOURCEA(139), "BITMAP"), nullptr);
+    EXPECT_EQ(FindResourceA(module, MAKEINTRESOURCEA(139), "FXP"), nullptr);
+    EXPECT_EQ(FindResourceA(module, MAKEINTRESOURCEA(152), RT_BITMAP), nullptr);
+}
+
 TEST(Resources, UnknownIdTypeOrModuleGivesNothing) {
     const HMODULE module = currentModuleInstance();
     EXPECT_EQ(FindResourceA(module, MAKEINTRESOURCEA(999), "FXP"), nullptr);

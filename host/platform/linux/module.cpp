@@ -61,6 +61,12 @@ const platform::Resource* asResource(HRSRC resource) {
     return reinterpret_cast<const platform::Resource*>(resource);
 }
 
+// As on Windows: integer types match by number, named types by name without regard to case.
+bool sameType(LPCSTR a, LPCSTR b) {
+    if (IS_INTRESOURCE(a) || IS_INTRESOURCE(b)) return a == b;
+    return strcasecmp(a, b) == 0;
+}
+
 }  // namespace
 
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
@@ -117,12 +123,12 @@ HINSTANCE currentModuleInstance() {
 
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     if (!module) module = GetModuleHandleA(nullptr);
-    // Only named types and integer ids are kept, and only the module holding the table has them.
-    if (!module || !name || !type || !IS_INTRESOURCE(name) || IS_INTRESOURCE(type)) return nullptr;
+    // Only integer ids are kept, and only the module holding the table has them.
+    if (!module || !name || !type || !IS_INTRESOURCE(name)) return nullptr;
     if (module != moduleOf(platform::embeddedResources)) return nullptr;
     const auto id = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(name));
     for (const platform::Resource* entry = platform::embeddedResources; entry->type; ++entry)
-        if (entry->id == id && strcasecmp(entry->type, type) == 0)
+        if (entry->id == id && sameType(entry->type, type))
             return reinterpret_cast<HRSRC>(const_cast<platform::Resource*>(entry));
     return nullptr;
 }

@@ -1,4 +1,4 @@
-#include "host/gui/HostWindow.h"
+#include "tools/HostWindow.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -1,10 +1,13 @@
-#include "host/gui/X11Window.h"
+#include "host/gui/x11/X11FrameWindow.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
-#include <cairo.h>
+
+#include <cstdint>
+
+#include "host/gui/cairo/CairoFrameImage.h"
 
 namespace {
 
@@ -42,10 +45,14 @@ int32_t buttonsOf(unsigned int state) {
 
 }  // namespace
 
-std::unique_ptr<X11Window> X11Window::create(unsigned long parent, int width, int height) {
+std::unique_ptr<CFrameWindow> CFrameWindow::create(void* systemWindow, CFrame& frame, int32_t width, int32_t height) {
+    return X11FrameWindow::create(reinterpret_cast<uintptr_t>(systemWindow), frame, width, height);
+}
+
+std::unique_ptr<X11FrameWindow> X11FrameWindow::create(unsigned long parent, CFrame& frame, int width, int height) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return nullptr;
-    std::unique_ptr<X11Window> w(new X11Window);
+    std::unique_ptr<X11FrameWindow> w(new X11FrameWindow(frame));
     w->display = display;
     ErrorTrap trap(display);
     w->window = XCreateSimpleWindow(display, parent, 0, 0, width, height, 0, 0, 0);
@@ -53,9 +60,9 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parent, int width, in
         w->window = 0;
         return nullptr;
     }
-    XSelectInput(display, w->window,
-                 ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                     StructureNotifyMask);
+    XSelectInput(
+        display, w->window,
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | StructureNotifyMask);
     XMapWindow(display, w->window);
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, w->window, &attributes)) return nullptr;
@@ -64,7 +71,7 @@ std::unique_ptr<X11Window> X11Window::create(unsigned long parent, int width, in
     return w;
 }
 
-X11Window::~X11Window() {
+X11FrameWindow::~X11FrameWindow() {
     if (surface) cairo_surface_destroy(surface);
     if (display) {
         if (window) {
@@ -76,7 +83,7 @@ X11Window::~X11Window() {
     }
 }
 
-void X11Window::handleEvents(CFrame& frame) {
+void X11FrameWindow::handleEvents() {
     bool exposed = false;
     while (XPending(display) > 0) {
         XEvent event;
@@ -102,10 +109,11 @@ void X11Window::handleEvents(CFrame& frame) {
                 if (frame.inMouseLoop()) break;
                 const KeySym key = XLookupKeysym(&event.xkey, 0);
                 const int32_t modifiers = (event.xkey.state & ShiftMask) ? kModifierShift : 0;
-                const int32_t virtualKey = key == XK_Left ? kVirtualLeft
-                                           : key == XK_Up ? kVirtualUp
+                const int32_t virtualKey = key == XK_Left    ? kVirtualLeft
+                                           : key == XK_Up    ? kVirtualUp
                                            : key == XK_Right ? kVirtualRight
-                                           : key == XK_Down ? kVirtualDown : 0;
+                                           : key == XK_Down  ? kVirtualDown
+                                                             : 0;
                 if (virtualKey) frame.onKeyDown(virtualKey, modifiers);
                 break;
             }
@@ -115,9 +123,9 @@ void X11Window::handleEvents(CFrame& frame) {
     if (exposed) frame.markDrawn();
 }
 
-void X11Window::present(cairo_surface_t* image) {
+void X11FrameWindow::present(const CFrameImage& image) {
     cairo_t* cr = cairo_create(surface);
-    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_set_source_surface(cr, static_cast<const CairoFrameImage&>(image).flushed(), 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);
@@ -125,7 +133,7 @@ void X11Window::present(cairo_surface_t* image) {
     XFlush(display);
 }
 
-void X11Window::query() {
+void X11FrameWindow::query() {
     Window root, child;
     int rootX, rootY, x, y;
     unsigned int mask;
@@ -135,7 +143,7 @@ void X11Window::query() {
     }
 }
 
-int32_t X11Window::buttons() {
+int32_t X11FrameWindow::buttons() {
     if (pressPending) {
         pressPending = false;
         return pressButtons;
@@ -144,7 +152,7 @@ int32_t X11Window::buttons() {
     return lastButtons;
 }
 
-CPoint X11Window::location() {
+CPoint X11FrameWindow::location() {
     query();
     return lastLocation;
 }

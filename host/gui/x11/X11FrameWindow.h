@@ -1,31 +1,32 @@
 // The frame's child window inside a host's X11 window: its own display connection, events
-// handled when the editor idles, and the live pointer from the server.
+// handled when the editor idles, and the live pointer from the server. It shows the cairo
+// backend's frame image, so it pairs with host/gui/cairo.
 #pragma once
 
-#include <memory>
+#include <cairo.h>
 
 #include "host/gui/vstgui.h"
 
-class X11Window : public CPointerSource {
+class X11FrameWindow : public CFrameWindow {
 public:
     // A mapped width x height child of parent on the default display, or null.
-    static std::unique_ptr<X11Window> create(unsigned long parent, int width, int height);
-    ~X11Window() override;
+    static std::unique_ptr<X11FrameWindow> create(unsigned long parent, CFrame& frame, int width, int height);
+    ~X11FrameWindow() override;
 
     // Handles every pending event without waiting: presses go to the frame (none while it is in a
     // mouse loop), exposures are answered by showing the image again.
-    void handleEvents(CFrame& frame);
+    void handleEvents() override;
     // Copies the frame's image into the window.
-    void present(cairo_surface_t* image);
-    unsigned long id() const { return window; }
+    void present(const CFrameImage& image) override;
 
     int32_t buttons() override;
     CPoint location() override;
 
 private:
-    X11Window() = default;
+    explicit X11FrameWindow(CFrame& frame) : frame(frame) {}
     void query();
 
+    CFrame& frame;                        // gets the events
     struct _XDisplay* display = nullptr;  // our own connection
     unsigned long window = 0;             // the child window
     cairo_surface_t* surface = nullptr;   // cairo's view of the window
