@@ -134,6 +134,7 @@ TEST_F(DllTest, EveryEntryWorksOnAMisalignedStack) {
     const std::vector<float> expected = playChord(reference);
 
     for (int32_t offset : {4, 8, 12}) {
+        ASSERT_EQ(misalignedCall(reinterpret_cast<void*>(stackAtCall), nullptr, 0, offset) % 16, uint32_t(16 - offset));
         const uint32_t hostWord = word(support::hostCallback);
         auto* effect = reinterpret_cast<AEffect*>(misalignedCall(reinterpret_cast<void*>(entry), &hostWord, 1, offset));
         ASSERT_NE(effect, nullptr) << offset;
