@@ -1,6 +1,8 @@
 // The toolkit's bitmaps and drawing calls on an offscreen frame.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,18 +70,20 @@ TEST(Bitmap, DecodesAWholeFileAndABareResourceAlike) {
         EXPECT_EQ(pixelsOf(*bitmap), kSix);
         bitmap->forget();
     }
-    // The embedded toggle, as a file and bare, is the one its resource gives.
-    const HMODULE module = currentModuleInstance();
-    const HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(kToggleBitmap), RT_BITMAP);
-    ASSERT_NE(resource, nullptr);
-    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module, resource)));
-    const std::vector<uint8_t> file(bytes, bytes + SizeofResource(module, resource));
+    // The embedded toggle (a whole file on Linux, the bare image in a Windows resource) decodes
+    // to the committed file's pixels, whole and bare.
+    std::ifstream in(TOGGLE_BMP, std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(file.size(), 14u);
     auto* loaded = new CBitmap(kToggleBitmap);
+    auto* whole = new CBitmap(file.data(), static_cast<uint32_t>(file.size()));
     auto* bare = new CBitmap(file.data() + 14, static_cast<uint32_t>(file.size() - 14));
     EXPECT_EQ(loaded->getWidth(), 10);
     EXPECT_EQ(loaded->getHeight(), 20);
+    EXPECT_EQ(pixelsOf(*whole), pixelsOf(*loaded));
     EXPECT_EQ(pixelsOf(*bare), pixelsOf(*loaded));
     loaded->forget();
+    whole->forget();
     bare->forget();
 }
 
@@ -191,6 +195,25 @@ TEST_F(Drawing, BitmapBeyondItsEdgeLeavesTheRestAlone) {
     EXPECT_EQ(frame.pixel(21, 21), 0xd0e0f0u);
     EXPECT_EQ(frame.pixel(22, 21), 0x0000ffu);
     bitmap->forget();
+}
+
+TEST_F(Drawing, TextIsDrawnInsideItsRectangleAndTheClip) {
+    auto inked = [&](const CRect& area) {
+        int count = 0;
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            for (int32_t x = area.left; x < area.right; ++x) count += frame.pixel(x, y) != 0x0000ffu;
+        return count;
+    };
+    context.setFontColor(kWhiteCColor);
+    context.drawString("88", CRect(2, 2, 38, 28));
+    EXPECT_GT(inked(CRect(2, 2, 38, 28)), 20) << "the text shows";
+    EXPECT_EQ(inked(CRect(0, 0, 40, 30)), inked(CRect(2, 2, 38, 28))) << "and stays inside its rectangle";
+
+    context.fillRect(CRect(0, 0, 40, 30), kGround);
+    context.setClipRect(CRect(0, 0, 20, 30));
+    context.drawString("88", CRect(2, 2, 38, 28));
+    EXPECT_GT(inked(CRect(0, 0, 20, 30)), 10);
+    EXPECT_EQ(inked(CRect(20, 0, 40, 30)), 0) << "nothing beyond the clip";
 }
 
 }  // namespace

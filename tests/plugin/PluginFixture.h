@@ -137,10 +137,14 @@ protected:
 
     fs::path file(const std::string& name) const { return folder / name; }
 
+    // The file's lines without their ends, "\n" or "\r\n" (Windows writes its INI files so).
     static std::vector<std::string> readLines(const fs::path& path) {
-        std::ifstream in(path);
+        std::ifstream in(path, std::ios::binary);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
         return lines;
     }
     static void writeText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }

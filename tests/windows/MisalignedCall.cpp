@@ -1,7 +1,8 @@
 #include "tests/windows/MisalignedCall.h"
 
-// cdecl: copies `count` words below a stack pointer aligned to 16 and lowered by `offset`, calls,
+// misalignedCall, cdecl: copies `count` words below a stack pointer aligned to 16 and lowered by `offset`, calls,
 // and restores the caller's stack. eax (or st(0)) passes through as the result.
+// stackAtCall: the stack pointer of its caller at the call.
 __asm__(R"(
     .text
     .globl _misalignedCall
@@ -28,5 +29,10 @@ _misalignedCall:
     popl %edi
     popl %esi
     popl %ebp
+    ret
+
+    .globl _stackAtCall
+_stackAtCall:
+    leal 4(%esp), %eax
     ret
 )");

@@ -104,6 +104,28 @@ TEST_F(DllTest, PathsWithSpacesAndOverTwoHundredCharactersWork) {
     EXPECT_TRUE(fs::exists(deep / "debug.log"));
 }
 
+// The editor as designed: the flag and a 400 x 100 rectangle. Its window inside the host's is not
+// built yet, so opening answers 0 and closing is harmless.
+TEST_F(DllTest, EditorHasItsRectangleAndDoesNotOpenAWindowYet) {
+    Instance& plugin = create();
+    EXPECT_NE(plugin.effect->flags & effFlagsHasEditor, 0);
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 100);
+    EXPECT_EQ(rect->right, 400);
+    // The tests run without a display, where no window can be made: a made-up handle stands for
+    // the host's window.
+    const auto parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10010));
+    EXPECT_EQ(plugin.dispatch(effEditOpen, 0, 0, parent), 0);
+    plugin.dispatch(effEditIdle);
+    plugin.dispatch(effEditClose);
+    plugin.setParameter(7, 0.3f);
+    EXPECT_FLOAT_EQ(plugin.getParameter(7), 0.3f) << "the instance works on";
+}
+
 // Every entry a host calls, on stacks 4, 8 and 12 bytes off the 16-byte boundary; the results
 // match those of ordinary calls.
 TEST_F(DllTest, EveryEntryWorksOnAMisalignedStack) {
@@ -112,6 +134,7 @@ TEST_F(DllTest, EveryEntryWorksOnAMisalignedStack) {
     const std::vector<float> expected = playChord(reference);
 
     for (int32_t offset : {4, 8, 12}) {
+        ASSERT_EQ(misalignedCall(reinterpret_cast<void*>(stackAtCall), nullptr, 0, offset) % 16, uint32_t(16 - offset));
         const uint32_t hostWord = word(support::hostCallback);
         auto* effect = reinterpret_cast<AEffect*>(misalignedCall(reinterpret_cast<void*>(entry), &hostWord, 1, offset));
         ASSERT_NE(effect, nullptr) << offset;
