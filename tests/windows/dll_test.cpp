@@ -34,7 +34,7 @@ TEST_F(DllTest, LoadedUsedAndFreedFiftyTimesInOneProcess) {
     prepare();
     std::vector<float> first;
     for (int round = 0; round < 50; ++round) {
-        support::PluginLibrary dll;
+        PluginLibrary dll;
         ASSERT_TRUE(dll.open(library.string())) << "round " << round << ": " << dll.error();
         entry = dll.entry();
         ASSERT_NE(entry, nullptr);
