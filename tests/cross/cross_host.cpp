@@ -50,10 +50,9 @@ bool renderAll(const std::string& path, std::vector<float>& out) {
                 return false;
             }
             const PluginHost& queried = *host;
-            const Song played = song < 0 ? makeDemoSong(rate, [&](const std::string& name) {
-                return findProgram(queried, name);
-            })
-                                         : programSong(song, rate);
+            const Song played =
+                song < 0 ? makeDemoSong(rate, [&](const std::string& name) { return findProgram(queried, name); })
+                         : programSong(song, rate);
             RenderSettings settings;
             settings.sampleRate = rate;
             settings.tailSeconds = song < 0 ? 2.0 : 0.5;

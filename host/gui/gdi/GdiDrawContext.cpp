@@ -34,7 +34,8 @@ void CDrawContext::fillRect(const CRect& rect, CColor colour) {
     const CRect area = rect.intersection(clip);
     if (area.isEmpty()) return;
     const uint32_t value = rgb(colour);
-    for (int32_t y = area.top; y < area.bottom; ++y) std::fill_n(native->image->row(y) + area.left, area.width(), value);
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        std::fill_n(native->image->row(y) + area.left, area.width(), value);
     frame->markDrawn();
 }
 

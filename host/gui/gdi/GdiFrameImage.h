@@ -25,9 +25,9 @@ public:
         return bits + static_cast<size_t>(y) * width;
     }
 
-    const HDC dc;              // memory device context holding the DIB section
-    const HBITMAP dib;         // owned
-    const HGDIOBJ previous;    // the context's bitmap before dib, put back before deleting
-    uint32_t* const bits;      // the DIB's pixels, width x height, top row first
+    const HDC dc;                 // memory device context holding the DIB section
+    const HBITMAP dib;            // owned
+    const HGDIOBJ previous;       // the context's bitmap before dib, put back before deleting
+    uint32_t* const bits;         // the DIB's pixels, width x height, top row first
     const int32_t width, height;  // pixels
 };
