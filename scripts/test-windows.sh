@@ -2,7 +2,7 @@
 # Cross-builds Brisklet.dll and its tests and runs them under Wine:
 #   scripts/test-windows.sh [BUILD_DIR [LINUX_BUILD_DIR]]
 # LINUX_BUILD_DIR, a built Linux tree, adds the test that both libraries render the same samples
-# and the bench figures of both. Wine runs in a fresh prefix in a temporary folder, without a
+# and the bench figures of both (`brisklet bench`'s workload). Wine runs in a fresh prefix in a temporary folder, without a
 # display, with one wineserver kept up for the whole run and stopped at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,13 +1,9 @@
 #include "tools/PluginHost.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-using EntryProc = AEffect* (*)(audioMasterCallback);
 
 constexpr VstIntPtr kHostVersion = 2400;
 
@@ -33,22 +29,17 @@ bool hostCanDo(const char* text) {
 }  // namespace
 
 std::unique_ptr<PluginHost> PluginHost::load(const std::string& path, std::string& error) {
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* why = dlerror();
-        error = "cannot load plug-in '" + path + "': " + (why ? why : "unknown error");
+    std::unique_ptr<PluginHost> host(new PluginHost);
+    if (!host->library.open(path)) {
+        error = "cannot load plug-in '" + path + "': " + host->library.error();
         return nullptr;
     }
-    auto entry = reinterpret_cast<EntryProc>(dlsym(library, "VSTPluginMain"));
-    if (entry == nullptr) entry = reinterpret_cast<EntryProc>(dlsym(library, "main"));
+    PluginEntry entry = host->library.entry("VSTPluginMain");
+    if (entry == nullptr) entry = host->library.entry("main");
     if (entry == nullptr) {
-        dlclose(library);
         error = "'" + path + "' is not a VST 2 plug-in: it exports neither VSTPluginMain nor main";
         return nullptr;
     }
-
-    std::unique_ptr<PluginHost> host(new PluginHost);
-    host->library = library;
     host->setTransport(44100, 120, false);
 
     hostBeingLoaded = host.get();
@@ -77,7 +68,7 @@ PluginHost::~PluginHost() {
     }
 #if !defined(__SANITIZE_ADDRESS__)
     // Under AddressSanitizer the library stays mapped, so a leak report can name its code.
-    if (library != nullptr) dlclose(library);
+    library.close();
 #endif
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/vst2/aeffect.h"
+#include "tools/PluginLibrary.h"
 
 class PluginHost {
 public:
@@ -42,7 +43,7 @@ private:
     static VstIntPtr VSTCALL callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                       float opt);
 
-    void* library = nullptr;     // dlopen handle
+    PluginLibrary library;       // the plug-in's library, unloaded last
     AEffect* aeffect = nullptr;  // the instance, null once closed
     VstTimeInfo time{};          // answered to audioMasterGetTime
     int blockSize = 1024;        // frames, answered to audioMasterGetBlockSize

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/BenchWorkload.h"
 #include "tools/CommandError.h"
 #include "tools/HostQueries.h"
 #include "tools/PluginHost.h"
@@ -15,10 +16,6 @@
 
 namespace {
 
-constexpr double kRate = 44100;
-constexpr int kBlock = 512;
-constexpr int kChord[8] = {48, 52, 55, 60, 64, 67, 72, 76};
-
 struct BenchOptions {
     std::vector<std::string> peers;  // plug-ins compared with Brisklet
     int rounds = 7;                  // timed rounds; the best and the median are reported
@@ -26,34 +23,12 @@ struct BenchOptions {
     std::string plugin;              // Brisklet
 };
 
-// Eight voices held for four fifths of the time, then released for the rest.
-Song workload(double seconds) {
-    Song song;
-    song.tempos.push_back({0, 120});
-    const int64_t release = std::llround(seconds * 0.8 * kRate);
-    for (int key : kChord) song.events.push_back({0, -1, {0x90, static_cast<uint8_t>(key), 100}});
-    for (int key : kChord) song.events.push_back({release, -1, {0x80, static_cast<uint8_t>(key), 64}});
-    song.lastNoteFrame = release;
-    return song;
-}
-
 struct Contender {
     std::string path;                  // shared object
     std::string name;                  // its effect name, or the file name
     std::unique_ptr<PluginHost> host;  // loaded once, played every round
     std::vector<double> factors;       // real-time factor of each timed round
 };
-
-// Plays the workload through the plug-in as a host does and returns the plug-in's own real-time
-// factor: only its calls are timed, since the host's bookkeeping between them is the same for
-// every plug-in and would otherwise shrink the ratio of a fast plug-in to a slow one.
-double play(PluginHost& host, const Song& song, double seconds) {
-    RenderSettings settings;
-    settings.sampleRate = kRate;
-    settings.blockSize = kBlock;
-    settings.tailSeconds = seconds - song.lastNoteFrame / kRate;
-    return renderSong(host, song, settings).pluginRealTimeFactor(kRate);
-}
 
 double best(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
@@ -78,17 +53,17 @@ void bench(const BenchOptions& o) {
         contenders.push_back(std::move(c));
     }
 
-    const Song song = workload(o.seconds);
+    const Song song = benchWorkload(o.seconds);
     std::printf(
         "Workload: 8 voices held %.1f s then released, %.1f s at %.0f Hz in %d-frame blocks; "
         "best and median of %d rounds after a warm-up\n",
-        song.lastNoteFrame / kRate, o.seconds, kRate, kBlock, o.rounds);
+        song.lastNoteFrame / kBenchRate, o.seconds, kBenchRate, kBenchBlock, o.rounds);
     // An untimed round first brings code, tables and buffers into the caches and the clock up to
     // speed. The rounds then interleave the plug-ins, so a change in the machine's speed touches
     // all alike.
-    for (Contender& c : contenders) play(*c.host, song, o.seconds);
+    for (Contender& c : contenders) playBenchRound(*c.host, song, o.seconds);
     for (int round = 0; round < o.rounds; ++round)
-        for (Contender& c : contenders) c.factors.push_back(play(*c.host, song, o.seconds));
+        for (Contender& c : contenders) c.factors.push_back(playBenchRound(*c.host, song, o.seconds));
 
     const double reference = best(contenders.front().factors);
     const double referenceMedian = median(contenders.front().factors);

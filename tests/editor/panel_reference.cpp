@@ -14,8 +14,8 @@
 #include "editor/PluginEditor.h"
 #include "engine/SynthPlugin.h"
 #include "framework/PluginBase.h"
-#include "tests/support/PluginLibrary.h"
 #include "tests/support/TestHost.h"
+#include "tools/PluginLibrary.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ bool writePpm(const std::string& path, const Pixels& pixels) {
 bool readPng(const char* path, Pixels& pixels) {
     cairo_surface_t* image = cairo_image_surface_create_from_png(path);
     const bool fits = cairo_surface_status(image) == CAIRO_STATUS_SUCCESS &&
-                      cairo_image_surface_get_width(image) == kWidth && cairo_image_surface_get_height(image) == kHeight;
+                      cairo_image_surface_get_width(image) == kWidth &&
+                      cairo_image_surface_get_height(image) == kHeight;
     if (fits) {
         cairo_surface_flush(image);
         const unsigned char* data = cairo_image_surface_get_data(image);
@@ -64,7 +65,7 @@ Pixels framePixels(const CFrame& frame) {
 
 // The values of a new instance of the built plug-in, through its entry point as a host sees them.
 bool readValues(const char* path, std::vector<float>& values) {
-    support::PluginLibrary library;
+    PluginLibrary library;
     if (!library.open(path) || !library.entry()) return false;
     AEffect* effect = library.entry()(support::hostCallback);
     if (!effect) return false;
@@ -119,10 +120,12 @@ int main(int argc, char** argv) {
     cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
     cairo_surface_flush(png);
     for (int y = 0; y < kHeight; ++y)
-        std::copy(held.begin() + y * kWidth, held.begin() + (y + 1) * kWidth,
-                  reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png)));
+        std::copy(
+            held.begin() + y * kWidth, held.begin() + (y + 1) * kWidth,
+            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(png) + y * cairo_image_surface_get_stride(png)));
     cairo_surface_mark_dirty(png);
-    const bool written = cairo_surface_write_to_png(png, (out + "/linux-panel-drag.png").c_str()) == CAIRO_STATUS_SUCCESS;
+    const bool written =
+        cairo_surface_write_to_png(png, (out + "/linux-panel-drag.png").c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(png);
     return written ? 0 : fail("cannot write the drag picture");
 }

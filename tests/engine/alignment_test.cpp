@@ -30,9 +30,12 @@ TEST(Alignment, EverySimdStateBlockOfALiveInstanceIsOn16Bytes) {
             const char* name;
             const void* address;
         } blocks[] = {
-            {"Osc::VoiceState", synth->osc1->voiceState},  {"Osc audio", synth->osc1->audioOut.data},
-            {"Vcf::Block", synth->vcf1->block},            {"Vcf audio", synth->vcf1->audioOut.data},
-            {"Vca::gain", synth->vca1->gain},              {"Vca::targetGain", synth->vca1->targetGain},
+            {"Osc::VoiceState", synth->osc1->voiceState},
+            {"Osc audio", synth->osc1->audioOut.data},
+            {"Vcf::Block", synth->vcf1->block},
+            {"Vcf audio", synth->vcf1->audioOut.data},
+            {"Vca::gain", synth->vca1->gain},
+            {"Vca::targetGain", synth->vca1->targetGain},
             {"Vca audio", synth->vca1->audioOut.data},
         };
         for (const auto& block : blocks) EXPECT_EQ(misalignment(block.address), 0u) << block.name;

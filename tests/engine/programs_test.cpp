@@ -7,7 +7,7 @@
 
 #include "host/vst2/aeffect.h"
 #include "tests/support/EventList.h"
-#include "tests/support/PluginLibrary.h"
+#include "tools/PluginLibrary.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -36,9 +36,9 @@ ChordSamples playChord(AEffect* effect) {
 }  // namespace
 
 TEST(FactoryPrograms, EachPlaysAChord) {
-    support::PluginLibrary library;
+    PluginLibrary library;
     ASSERT_TRUE(library.open(BRISKLET_PLUGIN_PATH)) << library.error();
-    const support::PluginEntry entry = library.entry();
+    const PluginEntry entry = library.entry();
     ASSERT_NE(entry, nullptr);
     support::currentHost().setTempo(120);
 

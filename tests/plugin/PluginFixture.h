@@ -19,7 +19,7 @@
 
 #include "host/vst2/aeffect.h"
 #include "tests/support/EventList.h"
-#include "tests/support/PluginLibrary.h"
+#include "tools/PluginLibrary.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 
@@ -73,17 +73,17 @@ struct Instance {
 };
 
 // The library's file name on this platform: "Brisklet" gives Brisklet.so or Brisklet.dll.
-inline std::string libraryName(const std::string& stem) { return stem + support::kLibraryExtension; }
+inline std::string libraryName(const std::string& stem) { return stem + kLibraryExtension; }
 
 // A fresh folder holding a copy of the built library, loaded as a host loads it.
 class PluginTest : public ::testing::Test {
 protected:
-    using Entry = support::PluginEntry;
+    using Entry = PluginEntry;
 
     std::unique_ptr<support::TempFolder> temp;  // library, settings file and debug.log
     fs::path folder;                            // temp's path, once prepared
     fs::path library;                           // the copy that is loaded
-    support::PluginLibrary loaded;              // the loaded copy
+    PluginLibrary loaded;              // the loaded copy
     Entry entry = nullptr;
     TestHost host;
     std::deque<Instance> instances;  // a deque keeps references to earlier instances valid
@@ -111,7 +111,7 @@ protected:
         fs::copy_file(BRISKLET_SO, library);
     }
 
-    void load(const char* symbol = support::kEntrySymbol) {
+    void load(const char* symbol = kEntrySymbol) {
         if (folder.empty()) prepare();
         ASSERT_TRUE(loaded.open(library.string())) << loaded.error();
         entry = loaded.entry(symbol);

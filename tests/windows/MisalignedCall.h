@@ -7,8 +7,8 @@
 
 extern "C" uint32_t misalignedCall(const void* function, const uint32_t* words, int32_t count, int32_t offset);
 // The same call for a function that returns a float (in st(0), which the trampoline leaves alone).
-extern "C" float misalignedCallFloat(const void* function, const uint32_t* words, int32_t count, int32_t offset)
-    __asm__("_misalignedCall");
+extern "C" float misalignedCallFloat(const void* function, const uint32_t* words, int32_t count,
+                                     int32_t offset) __asm__("_misalignedCall");
 // The stack pointer at the call of this function, to check misalignedCall itself.
 extern "C" uint32_t stackAtCall();
 

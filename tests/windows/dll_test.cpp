@@ -34,7 +34,7 @@ TEST_F(DllTest, LoadedUsedAndFreedFiftyTimesInOneProcess) {
     prepare();
     std::vector<float> first;
     for (int round = 0; round < 50; ++round) {
-        support::PluginLibrary dll;
+        PluginLibrary dll;
         ASSERT_TRUE(dll.open(library.string())) << "round " << round << ": " << dll.error();
         entry = dll.entry();
         ASSERT_NE(entry, nullptr);
@@ -140,7 +140,8 @@ TEST_F(DllTest, EveryEntryWorksOnAMisalignedStack) {
         ASSERT_NE(effect, nullptr) << offset;
         auto dispatch = [&](VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) {
             const uint32_t words[] = {word(effect), word(opcode), word(index), word(value), word(ptr), word(opt)};
-            return static_cast<VstIntPtr>(misalignedCall(reinterpret_cast<void*>(effect->dispatcher), words, 6, offset));
+            return static_cast<VstIntPtr>(
+                misalignedCall(reinterpret_cast<void*>(effect->dispatcher), words, 6, offset));
         };
         dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
         dispatch(effMainsChanged, 0, 1, nullptr, 0);

@@ -99,7 +99,8 @@ void writeSideBySide(const std::string& name, const std::vector<const Pixels*>& 
     for (size_t i = 0; i < panels.size(); ++i)
         for (int y = 0; y < kHeight; ++y)
             std::copy_n(panels[i]->begin() + y * kWidth, kWidth, sheet.begin() + y * width + i * (kWidth + kGap));
-    EXPECT_TRUE(writeRgbPng((std::string(BRISKLET_PICTURES) + "/" + name).c_str(), sheet.data(), width, kHeight, width));
+    EXPECT_TRUE(
+        writeRgbPng((std::string(BRISKLET_PICTURES) + "/" + name).c_str(), sheet.data(), width, kHeight, width));
 }
 
 // A picture of where two panels differ: the first panel dimmed, differing pixels in red.
@@ -140,9 +141,9 @@ HWND createHostWindow() {
         return RegisterClassExA(&c);
     }();
     EXPECT_NE(hostClass, 0);
-    HWND window = CreateWindowExA(0, "BriskletTestHost", "Brisklet test host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                                  kHostAt.x, kHostAt.y, kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                  nullptr);
+    HWND window =
+        CreateWindowExA(0, "BriskletTestHost", "Brisklet test host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, kHostAt.x,
+                        kHostAt.y, kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     EXPECT_NE(window, nullptr);
     return window;
 }
@@ -173,8 +174,8 @@ public:
         Sleep(20);
         POINT now;
         GetCursorPos(&now);
-        EXPECT_TRUE(now.x == at.x && now.y == at.y) << "cursor at " << now.x << ", " << now.y << ", not " << at.x
-                                                   << ", " << at.y;
+        EXPECT_TRUE(now.x == at.x && now.y == at.y)
+            << "cursor at " << now.x << ", " << now.y << ", not " << at.x << ", " << at.y;
     }
     void button(bool down) {
         INPUT input{};
@@ -275,9 +276,10 @@ protected:
     Pixels reference, referenceDrag;  // the Linux panel at rest and held in the Volume drag
 };
 
-#define REQUIRE_REFERENCE()                                                                                    \
-    if (!haveReference()) GTEST_FAIL() << "no Linux panel pictures: configure with BRISKLET_LINUX_BUILD set to " \
-                                          "a built Linux tree"
+#define REQUIRE_REFERENCE()                                                                \
+    if (!haveReference())                                                                  \
+    GTEST_FAIL() << "no Linux panel pictures: configure with BRISKLET_LINUX_BUILD set to " \
+                    "a built Linux tree"
 
 TEST_F(EditorWindow, OpensAsA400By100ChildShowingTheLinuxPanelPixelForPixel) {
     REQUIRE_REFERENCE();
@@ -310,7 +312,8 @@ TEST_F(EditorWindow, OpensAsA400By100ChildShowingTheLinuxPanelPixelForPixel) {
 
     // The DLL's own offscreen picture, as `brisklet editor --png` makes the Linux one.
     const std::string offscreen = std::string(BRISKLET_PICTURES) + "/windows-offscreen-panel.png";
-    EXPECT_EQ(p.dispatch(effVendorSpecific, kBriskletVendorRenderEditorPng, 0, const_cast<char*>(offscreen.c_str())), 1);
+    EXPECT_EQ(p.dispatch(effVendorSpecific, kBriskletVendorRenderEditorPng, 0, const_cast<char*>(offscreen.c_str())),
+              1);
 }
 
 TEST_F(EditorWindow, RealInputDragsVolumeCtrlClicksPanAndTogglesSync) {
@@ -499,8 +502,8 @@ TEST_F(EditorWindow, WindowProcedureAndEditorEntriesWorkOnAMisalignedStack) {
     for (int32_t offset : {4, 8, 12}) {
         SCOPED_TRACE("offset " + std::to_string(offset));
         auto dispatch = [&](VstInt32 opcode, void* ptr) {
-            const uint32_t words[] = {word(p.effect), word(opcode), word(VstInt32{0}), word(VstIntPtr{0}), word(ptr),
-                                      word(0.0f)};
+            const uint32_t words[] = {word(p.effect),     word(opcode), word(VstInt32{0}),
+                                      word(VstIntPtr{0}), word(ptr),    word(0.0f)};
             return misalignedCall(reinterpret_cast<void*>(p.effect->dispatcher), words, 6, offset);
         };
         p.setParameter(kVolume, 0.5f);

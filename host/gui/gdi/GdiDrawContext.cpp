@@ -33,9 +33,9 @@ uint32_t over(uint32_t under, CColor c) {
 // is there (it has Arial's metrics), else the font mapper's choice of a Swiss face.
 HFONT createNormalFont(HDC dc) {
     for (const char* face : {"Arial", "Liberation Sans"}) {
-        HFONT font = CreateFontA(kNormalFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                 OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS,
-                                 face);
+        HFONT font =
+            CreateFontA(kNormalFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, face);
         if (!font) continue;
         char chosen[LF_FACESIZE] = {};
         const HGDIOBJ previous = SelectObject(dc, font);

@@ -28,8 +28,8 @@ public:
 private:
     GdiFrameImage() = default;
 
-    HDC memory = nullptr;       // owned; holds the DIB section while the image lives
-    HBITMAP dib = nullptr;      // owned
+    HDC memory = nullptr;        // owned; holds the DIB section while the image lives
+    HBITMAP dib = nullptr;       // owned
     HGDIOBJ previous = nullptr;  // the DC's own bitmap, put back before the DC is deleted
     uint32_t* pixels = nullptr;  // the DIB's memory, w x h, rows from the top
     int32_t w = 0, h = 0;        // pixels

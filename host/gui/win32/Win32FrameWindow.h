@@ -28,15 +28,15 @@ public:
 private:
     explicit Win32FrameWindow(CFrame& frame) : frame(frame) {}
     // Hosts may call in on a stack that is only 4-byte aligned.
-    __attribute__((force_align_arg_pointer)) static LRESULT CALLBACK procedure(HWND window, UINT message,
-                                                                               WPARAM wParam, LPARAM lParam);
+    __attribute__((force_align_arg_pointer)) static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam,
+                                                                               LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void paintInto(HDC dc);
     void press(WPARAM wParam, LPARAM lParam);
 
-    CFrame& frame;            // gets the input
-    HWND window = nullptr;    // null once destroyed (also by the host destroying its own window)
-    int32_t pressButtons = 0;  // state of the press being handled
+    CFrame& frame;              // gets the input
+    HWND window = nullptr;      // null once destroyed (also by the host destroying its own window)
+    int32_t pressButtons = 0;   // state of the press being handled
     bool pressPending = false;  // that press not yet read by the control
     CPoint lastLocation;        // the cursor at the last read
 };

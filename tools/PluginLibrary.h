@@ -1,5 +1,5 @@
 // Loads a plug-in library the way a host on this platform does: dlopen and dlsym on Linux,
-// LoadLibraryA and GetProcAddress on Windows.
+// LoadLibraryA and GetProcAddress on Windows. The command-line host and the tests load through it.
 #pragma once
 
 #include <string>
@@ -11,8 +11,6 @@
 #endif
 
 #include "host/vst2/aeffect.h"
-
-namespace support {
 
 #if defined(_WIN32)
 inline constexpr const char* kLibraryExtension = ".dll";
@@ -77,5 +75,3 @@ private:
 #endif
     std::string lastError;
 };
-
-}  // namespace support
