@@ -221,6 +221,8 @@ protected:
         onHostIdle = nullptr;
         reference = readPpm("linux-panel.ppm");
         referenceDrag = readPpm("linux-panel-drag.ppm");
+        ASSERT_FALSE(reference.empty() || referenceDrag.empty())
+            << "no Linux panel pictures: configure with BRISKLET_LINUX_BUILD set to a built Linux tree";
         hostWindow = createHostWindow();
     }
     void TearDown() override {
@@ -270,19 +272,11 @@ protected:
         hand.join();
         idle(p, 5);
     }
-    bool haveReference() const { return !reference.empty() && !referenceDrag.empty(); }
-
     HWND hostWindow = nullptr;
     Pixels reference, referenceDrag;  // the Linux panel at rest and held in the Volume drag
 };
 
-#define REQUIRE_REFERENCE()                                                                \
-    if (!haveReference())                                                                  \
-    GTEST_FAIL() << "no Linux panel pictures: configure with BRISKLET_LINUX_BUILD set to " \
-                    "a built Linux tree"
-
 TEST_F(EditorWindow, OpensAsA400By100ChildShowingTheLinuxPanelPixelForPixel) {
-    REQUIRE_REFERENCE();
     Instance& p = plugin();
     ERect* rect = nullptr;
     ASSERT_EQ(p.dispatch(effEditGetRect, 0, 0, &rect), 1);
@@ -317,7 +311,6 @@ TEST_F(EditorWindow, OpensAsA400By100ChildShowingTheLinuxPanelPixelForPixel) {
 }
 
 TEST_F(EditorWindow, RealInputDragsVolumeCtrlClicksPanAndTogglesSync) {
-    REQUIRE_REFERENCE();
     Instance& p = plugin();
     const HWND child = open(p);
     ASSERT_NE(child, nullptr);
@@ -396,7 +389,6 @@ TEST_F(EditorWindow, RealInputDragsVolumeCtrlClicksPanAndTogglesSync) {
 }
 
 TEST_F(EditorWindow, AHostParameterChangeShowsAfterTheNextIdle) {
-    REQUIRE_REFERENCE();
     Instance& p = plugin();
     const HWND child = open(p);
     ASSERT_NE(child, nullptr);
@@ -416,7 +408,6 @@ TEST_F(EditorWindow, AHostParameterChangeShowsAfterTheNextIdle) {
 }
 
 TEST_F(EditorWindow, ClosesAndReopensTwentyTimes) {
-    REQUIRE_REFERENCE();
     Instance& p = plugin();
     for (int round = 0; round < 20; ++round) {
         const HWND child = open(p);
@@ -431,7 +422,6 @@ TEST_F(EditorWindow, ClosesAndReopensTwentyTimes) {
 }
 
 TEST_F(EditorWindow, TheHostDestroyingItsWindowFirstDoesNotCrash) {
-    REQUIRE_REFERENCE();
     Instance& p = plugin();
     ASSERT_NE(open(p), nullptr);
     DestroyWindow(hostWindow);
@@ -472,7 +462,6 @@ TEST_F(EditorWindow, TheHostDestroyingItsWindowFirstDoesNotCrash) {
 }
 
 TEST_F(EditorWindow, TheDllIsFreedAndLoadedAgainWithTheEditorOpenedEachTime) {
-    REQUIRE_REFERENCE();
     prepare();
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -497,7 +486,6 @@ TEST_F(EditorWindow, TheDllIsFreedAndLoadedAgainWithTheEditorOpenedEachTime) {
 // The window procedure and the editor's entries on stacks 4, 8 and 12 bytes off the 16-byte
 // boundary, as a 32-bit host's message loop may call them.
 TEST_F(EditorWindow, WindowProcedureAndEditorEntriesWorkOnAMisalignedStack) {
-    REQUIRE_REFERENCE();
     Instance& p = plugin();
     for (int32_t offset : {4, 8, 12}) {
         SCOPED_TRACE("offset " + std::to_string(offset));
