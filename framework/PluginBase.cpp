@@ -9,7 +9,6 @@
 #include "framework/ExpTables.h"
 #include "framework/KeyControl.h"
 #include "framework/OutputMixer.h"
-#include "framework/Random.h"
 #include "framework/DebugLog.h"
 #include "host/platform/win32.h"
 
@@ -63,7 +62,6 @@ PluginBase::PluginBase(audioMasterCallback audioMaster, int32_t paramCount, cons
     keyControl = std::make_unique<KeyControl>();
     this->paramCount = paramCount;
     params = std::make_unique<Param[]>(paramCount);
-    Random::seed(5);
     midiCcMap = std::make_unique<MidiCcMap>(paramCount, table);
     for (int32_t i = 0; i < paramCount; ++i) params[i].fillFrom(table[i]);
 
