@@ -16,11 +16,6 @@ std::atomic<bool> editorFailed{false};
 
 namespace {
 
-void copyName(char* destination, const char* text, size_t size) {
-    std::strncpy(destination, text ? text : "", size - 1);
-    destination[size - 1] = 0;
-}
-
 bool equalsIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
         if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
@@ -55,9 +50,9 @@ PluginBase::PluginBase(audioMasterCallback audioMaster, int32_t paramCount, cons
                        const char* effectName, const char* productName, const char* vendorName)
     : AudioEffectX(audioMaster, kNumPrograms, paramCount) {
     DebugLog::start();
-    copyName(this->effectName, effectName, sizeof this->effectName);
-    copyName(this->productName, productName, sizeof this->productName);
-    copyName(this->vendorName, vendorName, sizeof this->vendorName);
+    copyText(this->effectName, effectName, sizeof this->effectName);
+    copyText(this->productName, productName, sizeof this->productName);
+    copyText(this->vendorName, vendorName, sizeof this->vendorName);
     outputMixer = std::make_unique<OutputMixer>(this);
     keyControl = std::make_unique<KeyControl>();
     this->paramCount = paramCount;
@@ -79,7 +74,7 @@ PluginBase::PluginBase(audioMasterCallback audioMaster, int32_t paramCount, cons
             }
         }
         programs[k]->loadImage(image);
-        copyName(programs[k]->name, factoryPrograms[k].name, sizeof programs[k]->name);
+        copyText(programs[k]->name, factoryPrograms[k].name, sizeof programs[k]->name);
     }
 
     for (int32_t c = 0; c < 16; ++c) midiProgramOfChannel[c] = c;
@@ -131,16 +126,18 @@ float PluginBase::getParameter(VstInt32 index) {
     return params[index].get();
 }
 
+bool PluginBase::canParameterBeAutomated(VstInt32 index) { return index >= 0 && index < paramCount; }
+
 void PluginBase::getParameterName(VstInt32 index, char* text) {
     const bool valid = index >= 0 && index < paramCount;
     DebugLog::writef("%s %d %s", "getParameterName", index, valid ? params[index].name : "");
-    copyName(text, valid ? params[index].name : "", sizeof params[0].name);
+    copyText(text, valid ? params[index].name : "", kParamTextCapacity);
 }
 
 void PluginBase::getParameterLabel(VstInt32 index, char* text) {
     const bool valid = index >= 0 && index < paramCount;
     DebugLog::writef("%s %d %s", "getParameterLabel", index, valid ? params[index].label : "");
-    copyName(text, valid ? params[index].label : "", sizeof params[0].label);
+    copyText(text, valid ? params[index].label : "", kParamTextCapacity);
 }
 
 void PluginBase::getParameterDisplay(VstInt32 index, char* text) {
@@ -149,7 +146,7 @@ void PluginBase::getParameterDisplay(VstInt32 index, char* text) {
         text[0] = 0;
         return;
     }
-    float2string(params[index].get(), text, 16);
+    float2string(params[index].get(), text, kParamTextCapacity);
 }
 
 Param* PluginBase::findParam(const char* name) {
@@ -172,19 +169,19 @@ void PluginBase::setProgram(VstInt32 index) {
 
 void PluginBase::setProgramName(char* name) {
     DebugLog::writef("%s %s", "setProgramName", name);
-    copyName(programs[curProgram.load()]->name, name, sizeof programs[0]->name);
+    copyText(programs[curProgram.load()]->name, name, sizeof programs[0]->name);
 }
 
 void PluginBase::getProgramName(char* text) {
     const char* name = programs[curProgram.load()]->name;
     DebugLog::writef("%s %s", "getProgramName", name);
-    copyName(text, name, sizeof programs[0]->name);
+    copyText(text, name, kProgramNameCapacity);
 }
 
 bool PluginBase::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
     DebugLog::write("getProgramNameIndexed");
     if (index < 0 || index >= kNumPrograms) return false;
-    copyName(text, programs[index]->name, sizeof programs[0]->name);
+    copyText(text, programs[index]->name, kProgramNameCapacity);
     return true;
 }
 
@@ -197,8 +194,10 @@ bool PluginBase::copyProgram(VstInt32 destination) {
 }
 
 namespace {
+bool isMidiChannel(VstInt32 channel) { return channel >= 0 && channel <= 15; }
+
 void fillBasicProgram(MidiProgramName* name) {
-    copyName(name->name, "Basic", sizeof name->name);
+    AudioEffect::copyText(name->name, "Basic", sizeof name->name);
     name->midiProgram = 0;
     name->midiBankMsb = -1;
     name->midiBankLsb = -1;
@@ -208,22 +207,22 @@ void fillBasicProgram(MidiProgramName* name) {
 }
 }  // namespace
 
-VstInt32 PluginBase::getMidiProgramName(VstInt32 /*channel*/, MidiProgramName* name) {
-    if (!name || name->thisProgramIndex < 0 || name->thisProgramIndex > 127) return 0;
+VstInt32 PluginBase::getMidiProgramName(VstInt32 channel, MidiProgramName* name) {
+    if (!isMidiChannel(channel) || !name || name->thisProgramIndex < 0 || name->thisProgramIndex > 127) return 0;
     fillBasicProgram(name);
     return 1;
 }
 
 VstInt32 PluginBase::getCurrentMidiProgram(VstInt32 channel, MidiProgramName* name) {
-    if (channel < 0 || channel > 15 || !name) return -1;
+    if (!isMidiChannel(channel) || !name) return -1;
     name->thisProgramIndex = midiProgramOfChannel[channel];
     fillBasicProgram(name);
     return name->thisProgramIndex;
 }
 
-VstInt32 PluginBase::getMidiProgramCategory(VstInt32 /*channel*/, MidiProgramCategory* category) {
-    if (!category) return 0;
-    copyName(category->name, "None", sizeof category->name);
+VstInt32 PluginBase::getMidiProgramCategory(VstInt32 channel, MidiProgramCategory* category) {
+    if (!isMidiChannel(channel) || !category) return 0;
+    copyText(category->name, "None", sizeof category->name);
     category->parentCategoryIndex = -1;
     category->flags = 0;
     return 1;
@@ -231,8 +230,8 @@ VstInt32 PluginBase::getMidiProgramCategory(VstInt32 /*channel*/, MidiProgramCat
 
 bool PluginBase::hasMidiProgramsChanged(VstInt32 /*channel*/) { return false; }
 
-bool PluginBase::getMidiKeyName(VstInt32 /*channel*/, MidiKeyName* keyName) {
-    if (keyName) {
+bool PluginBase::getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) {
+    if (isMidiChannel(channel) && keyName) {
         keyName->keyName[0] = 0;
         keyName->reserved = 0;
         keyName->flags = 0;
@@ -261,7 +260,7 @@ void PluginBase::setBlockSize(VstInt32 size) { AudioEffectX::setBlockSize(size);
 void PluginBase::resume() { wantEvents(1); }
 
 bool PluginBase::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
-    if (index > 1) return false;
+    if (index < 0 || index >= cEffect.numOutputs) return false;
     std::snprintf(properties->label, sizeof properties->label, "%s%1d", effectName, index + 1);
     properties->flags = kVstPinIsActive | kVstPinIsStereo;
     return true;
@@ -269,19 +268,19 @@ bool PluginBase::getOutputProperties(VstInt32 index, VstPinProperties* propertie
 
 bool PluginBase::getEffectName(char* text) {
     DebugLog::writef("%s %s", "getEffectName", effectName);
-    copyName(text, effectName, sizeof effectName);
+    copyText(text, effectName, kEffectNameCapacity);
     return true;
 }
 
 bool PluginBase::getVendorString(char* text) {
     DebugLog::writef("%s %s", "getVendorString", vendorName);
-    copyName(text, vendorName, sizeof vendorName);
+    copyText(text, vendorName, kVendorTextCapacity);
     return true;
 }
 
 bool PluginBase::getProductString(char* text) {
     DebugLog::writef("%s %s", "getProductString", productName);
-    copyName(text, productName, sizeof productName);
+    copyText(text, productName, kVendorTextCapacity);
     return true;
 }
 

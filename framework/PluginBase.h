@@ -25,6 +25,7 @@ public:
     // Parameters.
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
+    bool canParameterBeAutomated(VstInt32 index) override;
     void getParameterLabel(VstInt32 index, char* text) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
     void getParameterName(VstInt32 index, char* text) override;

@@ -1,0 +1,401 @@
+// A sloppy or hostile host, through the entry point: every opcode with odd indices, values and
+// null pointers; text getters on buffers filled with a marker; host strings without a terminator;
+// odd events, block sizes, rates and parameter values; the floating-point mode the host sees after
+// processing; many instances one after another and side by side. Nothing may crash or hang, no
+// sample may be non-finite, and nothing may be written outside the host's buffers.
+#include <xmmintrin.h>
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+#include "PluginFixture.h"
+
+// ---------------------------------------------------------------------------------------------
+// The platform seam of this file: running a case in a process of its own, and memory that ends
+// at an inaccessible page.
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#endif
+
+namespace {
+
+// How a case ended: empty when it passed, else how it failed.
+using Outcome = std::string;
+
+#if defined(_WIN32)
+// ctest runs every test in a process of its own; a case that crashes fails its test there.
+Outcome runIsolated(const std::function<void()>& body, unsigned /*timeoutSeconds*/ = 60) {
+    body();
+    return {};
+}
+
+class GuardedBytes {
+public:
+    explicit GuardedBytes(size_t size) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        pageSize = info.dwPageSize;
+        const size_t pages = (size + pageSize - 1) / pageSize;
+        base = static_cast<char*>(VirtualAlloc(nullptr, (pages + 1) * pageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        DWORD old;
+        VirtualProtect(base + pages * pageSize, pageSize, PAGE_NOACCESS, &old);
+        bytes = base + pages * pageSize - size;
+    }
+    ~GuardedBytes() { VirtualFree(base, 0, MEM_RELEASE); }
+    char* data() { return bytes; }
+
+private:
+    size_t pageSize;
+    char* base;
+    char* bytes;
+};
+#else
+// Runs body in a forked child, so that a crash or a hang fails this case alone and says how.
+Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds = 60) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0) return "fork failed";
+    if (child == 0) {
+        alarm(timeoutSeconds);
+        body();
+        std::fflush(stdout);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : "failed the checks reported above";
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return "hung: no answer within " + std::to_string(timeoutSeconds) + " s";
+    if (WIFSIGNALED(status)) return std::string("crashed: ") + strsignal(WTERMSIG(status));
+    return "ended oddly";
+}
+
+// size writable bytes followed directly by an inaccessible page: one byte too far crashes.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(size_t size) {
+        pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t pages = (size + pageSize - 1) / pageSize;
+        length = (pages + 1) * pageSize;
+        base = static_cast<char*>(mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        mprotect(base + pages * pageSize, pageSize, PROT_NONE);
+        bytes = base + pages * pageSize - size;
+    }
+    ~GuardedBytes() { munmap(base, length); }
+    char* data() { return bytes; }
+
+private:
+    size_t pageSize, length;
+    char* base;
+    char* bytes;
+};
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// What the host's buffers must look like afterwards.
+
+constexpr unsigned char kMarker = 0xA5;
+
+// Output buffers of frames samples between marked margins: a render may write the frames only.
+class MarkedOutput {
+public:
+    static constexpr int kMargin = 64;
+    static constexpr uint32_t kMarkBits = 0x7FA5A5A5;  // a quiet NaN no output stage makes
+
+    explicit MarkedOutput(int frames) : frames(frames > 0 ? frames : 0) {
+        for (auto* channel : {&left, &right}) {
+            channel->assign(this->frames + 2 * kMargin, 0.0f);
+            for (int i = 0; i < kMargin; ++i) {
+                std::memcpy(&(*channel)[i], &kMarkBits, 4);
+                std::memcpy(&(*channel)[kMargin + this->frames + i], &kMarkBits, 4);
+            }
+        }
+        pointers[0] = left.data() + kMargin;
+        pointers[1] = right.data() + kMargin;
+    }
+    float** outputs() { return pointers; }
+
+    // Empty when every frame is finite and the margins are untouched.
+    std::string fault() const {
+        for (const auto* channel : {&left, &right}) {
+            for (int i = 0; i < kMargin; ++i) {
+                uint32_t before, after;
+                std::memcpy(&before, &(*channel)[i], 4);
+                std::memcpy(&after, &(*channel)[kMargin + frames + i], 4);
+                if (before != kMarkBits || after != kMarkBits) return "written outside the output buffers";
+            }
+            for (int i = 0; i < frames; ++i)
+                if (!std::isfinite((*channel)[kMargin + i])) return "non-finite sample at frame " + std::to_string(i);
+        }
+        return {};
+    }
+
+private:
+    int frames;
+    std::vector<float> left, right;
+    float* pointers[2];
+};
+
+// Renders one block into marked buffers and checks them.
+void renderChecked(Instance& plugin, int frames, bool replacing = true) {
+    MarkedOutput out(frames);
+    if (replacing)
+        plugin.effect->processReplacing(plugin.effect, nullptr, out.outputs(), frames);
+    else
+        plugin.effect->process(plugin.effect, nullptr, out.outputs(), frames);
+    EXPECT_EQ(out.fault(), "") << frames << " frames";
+}
+
+// A chord, then a few blocks of both kinds: the instance still plays, finite and in bounds.
+void stillPlays(Instance& plugin) {
+    EventList chord;
+    for (int note : {36, 60, 64, 67, 96}) chord.midi(0, 0x90, note, 100);
+    plugin.sendEvents(chord);
+    for (int block = 0; block < 8; ++block) renderChecked(plugin, 512, block % 2 == 0);
+}
+
+// The text a getter left in a marked buffer. Fails unless the terminator lies within capacity
+// and every byte after it still holds the marker.
+std::string markedText(const std::vector<unsigned char>& buffer, size_t capacity) {
+    const auto end = std::find(buffer.begin(), buffer.end(), 0);
+    const size_t length = static_cast<size_t>(end - buffer.begin());
+    EXPECT_LT(length, capacity) << "no terminator within " << capacity << " bytes";
+    for (size_t i = length + 1; i < buffer.size(); ++i)
+        if (buffer[i] != kMarker) {
+            ADD_FAILURE() << "byte " << i << " written after the terminator at " << length;
+            break;
+        }
+    return std::string(buffer.begin(), end);
+}
+
+// The first byte from which a marked record is untouched; 0 when nothing was written.
+size_t writtenExtent(const std::vector<unsigned char>& buffer) {
+    size_t extent = 0;
+    for (size_t i = 0; i < buffer.size(); ++i)
+        if (buffer[i] != kMarker) extent = i + 1;
+    return extent;
+}
+
+class HostileHost : public PluginTest {
+protected:
+    Instance& ready() {
+        Instance& plugin = create();
+        plugin.setSampleRate(44100.0f);
+        plugin.dispatch(effMainsChanged, 0, 1);
+        return plugin;
+    }
+    // Runs each named case in isolation; every failure names its case and how it ended.
+    void runCases(const std::vector<std::pair<std::string, std::function<void()>>>& cases, unsigned timeout = 60) {
+        if (folder.empty()) prepare();
+        for (const auto& [name, body] : cases) EXPECT_EQ(runIsolated(body, timeout), "") << name;
+    }
+};
+
+// The vendor opcode by which the command-line host has the editor drawn into a PNG file.
+const VstInt32 kRenderEditorPng = fourCharCode('B', 'K', 'p', 'g');
+
+const VstInt32 kOddIndices[] = {-1, 0, 1, 28, 29, 255, 256, 1 << 20, INT_MIN, INT_MAX};
+const VstIntPtr kOddValues[] = {0, 1, -1, 29, 256, 1 << 20, std::numeric_limits<VstIntPtr>::min(),
+                                std::numeric_limits<VstIntPtr>::max()};
+const float kOddOpts[] = {0.0f, 1.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          1e30f, 1e-40f};
+
+// The most each getter may write into the host's buffer.
+size_t answerSize(VstInt32 opcode) {
+    switch (opcode) {
+        case effGetProgramName:
+        case effGetProgramNameIndexed: return kProgramNameCapacity;
+        case effGetParamLabel:
+        case effGetParamDisplay:
+        case effGetParamName: return kParamTextCapacity;
+        case effGetEffectName: return kEffectNameCapacity;
+        case effGetVendorString:
+        case effGetProductString: return kVendorTextCapacity;
+        case effEditGetRect:
+        case effGetChunk: return sizeof(void*);
+        case effGetInputProperties:
+        case effGetOutputProperties: return sizeof(VstPinProperties);
+        case effGetMidiProgramName:
+        case effGetCurrentMidiProgram: return sizeof(MidiProgramName);
+        case effGetMidiProgramCategory: return sizeof(MidiProgramCategory);
+        case effGetMidiKeyName: return sizeof(MidiKeyName);
+        default: return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dispatcher sweep
+
+TEST_F(HostileHost, EveryOpcodeTakesOddIndicesValuesAndPointers) {
+    std::vector<VstInt32> opcodes;
+    for (VstInt32 opcode = 0; opcode <= 100; ++opcode)
+        if (opcode != effClose) opcodes.push_back(opcode);
+    for (VstInt32 opcode : {-1, 1000, INT_MIN, INT_MAX}) opcodes.push_back(opcode);
+    std::vector<VstInt32> indices(std::begin(kOddIndices), std::end(kOddIndices));
+    indices.push_back(kRenderEditorPng);
+
+    std::vector<std::pair<std::string, std::function<void()>>> cases;
+    for (VstInt32 opcode : opcodes) {
+        cases.emplace_back("opcode " + std::to_string(opcode), [this, opcode, &indices] {
+            Instance& plugin = ready();
+            int call = 0;
+            for (VstInt32 index : indices)
+                for (VstIntPtr value : kOddValues) plugin.dispatch(opcode, index, value, nullptr, kOddOpts[call++ % 8]);
+            // Records the plug-in reads (events, a parent window) are the host's to get right.
+            if (opcode != effProcessEvents && opcode != effEditOpen) {
+                for (VstInt32 index : indices) {
+                    std::vector<unsigned char> buffer(4096, kMarker);
+                    plugin.dispatch(opcode, index, 0, buffer.data());
+                    EXPECT_LE(writtenExtent(buffer), answerSize(opcode)) << "opcode " << opcode << ", index " << index;
+                }
+            }
+            plugin.dispatch(effEditClose);
+            plugin.setSampleRate(44100.0f);
+            stillPlays(plugin);
+            plugin.close();
+        });
+    }
+    runCases(cases);
+}
+
+TEST_F(HostileHost, CloseEndsTheInstanceWhateverItsArguments) {
+    std::vector<std::pair<std::string, std::function<void()>>> cases;
+    for (VstInt32 index : {0, -1, INT_MIN})
+        cases.emplace_back("close with index " + std::to_string(index), [this, index] {
+            Instance& plugin = ready();
+            plugin.dispatch(effEditOpen);
+            stillPlays(plugin);
+            plugin.dispatch(effClose, index, -1, nullptr, std::numeric_limits<float>::quiet_NaN());
+            plugin.effect = nullptr;
+        });
+    runCases(cases);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text answers: the text, one terminator, and nothing else
+
+TEST_F(HostileHost, TextGettersWriteTheirTextAndOneTerminatorOnly) {
+    Instance& plugin = ready();
+    plugin.setProgram(3);
+    struct Getter {
+        VstInt32 opcode, index;
+        std::string expected;
+    };
+    std::vector<Getter> getters = {{effGetProgramName, 0, "Noisic Tune"},
+                                   {effGetEffectName, 0, "Brisklet"},
+                                   {effGetVendorString, 0, "Tolvix"},
+                                   {effGetProductString, 0, "Brisklet"}};
+    for (int i = 0; i < 29; ++i) {
+        getters.push_back({effGetParamName, i, kParams[i].name});
+        getters.push_back({effGetParamLabel, i, ""});
+        char display[32];
+        std::snprintf(display, sizeof display, "%f", static_cast<double>(plugin.getParameter(i)));
+        getters.push_back({effGetParamDisplay, i, display});
+    }
+    for (VstInt32 index : {-1, 29, INT_MIN, INT_MAX})
+        for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) getters.push_back({opcode, index, ""});
+    for (int i : {0, 3, 10, 11, 255}) getters.push_back({effGetProgramNameIndexed, i, i == 3 ? "Noisic Tune" : i < 11 ? "" : "None"});
+
+    for (const Getter& g : getters) {
+        std::vector<unsigned char> buffer(256, kMarker);
+        plugin.dispatch(g.opcode, g.index, 0, buffer.data());
+        const std::string text = markedText(buffer, answerSize(g.opcode));
+        if (!g.expected.empty() || g.opcode != effGetProgramNameIndexed)
+            EXPECT_EQ(text, g.expected) << "opcode " << g.opcode << ", index " << g.index;
+    }
+    // A buffer of exactly the answer's size, against an inaccessible page.
+    runCases({{"buffers of exactly the answer's size", [&] {
+                   for (const Getter& g : getters) {
+                       GuardedBytes buffer(answerSize(g.opcode));
+                       plugin.dispatch(g.opcode, g.index, 0, buffer.data());
+                   }
+               }}});
+}
+
+TEST_F(HostileHost, RecordTextsLeaveTheRestOfTheRecordAlone) {
+    Instance& plugin = ready();
+    // Each record is filled with the marker but for its index field; the text field is checked as
+    // a marked buffer of its own, and the bytes outside every written field must stay marked.
+    {
+        std::vector<unsigned char> record(sizeof(VstPinProperties) + 64, kMarker);
+        ASSERT_EQ(plugin.dispatch(effGetOutputProperties, 1, 0, record.data()), 1);
+        auto* pin = reinterpret_cast<VstPinProperties*>(record.data());
+        EXPECT_EQ(pin->flags, kVstPinIsActive | kVstPinIsStereo);
+        EXPECT_EQ(markedText({record.begin(), record.begin() + 64}, 64), "Brisklet2");
+        const size_t flagsEnd = offsetof(VstPinProperties, flags) + sizeof pin->flags;
+        EXPECT_EQ(writtenExtent({record.begin() + flagsEnd, record.end()}), 0u) << "fields after flags";
+    }
+    {
+        std::vector<unsigned char> record(sizeof(MidiProgramName) + 64, kMarker);
+        auto* name = reinterpret_cast<MidiProgramName*>(record.data());
+        name->thisProgramIndex = 5;
+        ASSERT_EQ(plugin.dispatch(effGetMidiProgramName, 0, 0, record.data()), 1);
+        const size_t text = offsetof(MidiProgramName, name);
+        EXPECT_EQ(markedText({record.begin() + text, record.begin() + text + 64}, 64), "Basic");
+        EXPECT_EQ(writtenExtent({record.begin() + sizeof(MidiProgramName), record.end()}), 0u);
+    }
+    {
+        std::vector<unsigned char> record(sizeof(MidiProgramCategory) + 64, kMarker);
+        reinterpret_cast<MidiProgramCategory*>(record.data())->thisCategoryIndex = 0;
+        ASSERT_EQ(plugin.dispatch(effGetMidiProgramCategory, 0, 0, record.data()), 1);
+        const size_t text = offsetof(MidiProgramCategory, name);
+        EXPECT_EQ(markedText({record.begin() + text, record.begin() + text + 64}, 64), "None");
+        EXPECT_EQ(writtenExtent({record.begin() + sizeof(MidiProgramCategory), record.end()}), 0u);
+    }
+    {
+        std::vector<unsigned char> record(sizeof(MidiKeyName) + 64, kMarker);
+        reinterpret_cast<MidiKeyName*>(record.data())->thisKeyNumber = 60;
+        EXPECT_EQ(plugin.dispatch(effGetMidiKeyName, 0, 0, record.data()), 0);
+        const size_t text = offsetof(MidiKeyName, keyName);
+        EXPECT_EQ(markedText({record.begin() + text, record.begin() + text + 64}, 64), "");
+        EXPECT_EQ(writtenExtent({record.begin() + sizeof(MidiKeyName), record.end()}), 0u);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Impossible queries are answered "no"
+
+TEST_F(HostileHost, IndexedQueriesAnswerNoOutsideTheInstrumentsRange) {
+    Instance& plugin = ready();
+    const struct {
+        VstInt32 opcode;
+        VstInt32 count;      // valid indices are 0 .. count - 1
+        VstIntPtr no = 0;    // the answer outside them
+    } queries[] = {{effGetParamLabel, 29},         {effGetParamDisplay, 29},        {effGetParamName, 29},
+                   {effCanBeAutomated, 29},        {effString2Parameter, 29},       {effGetProgramNameIndexed, 256},
+                   {effCopyProgram, 256},          {effGetInputProperties, 0},      {effGetOutputProperties, 2},
+                   {effGetMidiProgramName, 16},    {effGetCurrentMidiProgram, 16, -1},
+                   {effGetMidiProgramCategory, 16}, {effHasMidiProgramsChanged, 16}, {effGetMidiKeyName, 16}};
+    for (const auto& q : queries) {
+        for (VstInt32 index : {-1, q.count, INT_MIN, INT_MAX}) {
+            // Outside the range a text getter gives the empty text; everything else writes nothing.
+            const bool textGetter = answerSize(q.opcode) == kParamTextCapacity;
+            std::vector<unsigned char> record(512, kMarker);
+            if (!textGetter) std::memset(record.data(), 0, 4);  // a record's own index field: 0
+            EXPECT_EQ(plugin.dispatch(q.opcode, index, 0, record.data()), q.no) << "opcode " << q.opcode << ", index " << index;
+            if (textGetter) EXPECT_EQ(record[0], 0) << "opcode " << q.opcode << ", index " << index;
+            const size_t untouchedFrom = textGetter ? 1 : 4;
+            EXPECT_EQ(writtenExtent({record.begin() + untouchedFrom, record.end()}), 0u)
+                << "opcode " << q.opcode << ", index " << index;
+        }
+    }
+    // The last valid index of each is answered.
+    VstPinProperties pin{};
+    EXPECT_EQ(plugin.dispatch(effGetOutputProperties, 1, 0, &pin), 1);
+    EXPECT_EQ(plugin.dispatch(effCanBeAutomated, 28), 1);
+    MidiProgramName name{};
+    EXPECT_EQ(plugin.dispatch(effGetMidiProgramName, 15, 0, &name), 1);
+    EXPECT_EQ(plugin.dispatch(effGetCurrentMidiProgram, 15, 0, &name), 15);
+    MidiProgramCategory category{};
+    EXPECT_EQ(plugin.dispatch(effGetMidiProgramCategory, 15, 0, &category), 1);
+}
+
+}  // namespace
