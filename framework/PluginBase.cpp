@@ -168,7 +168,8 @@ void PluginBase::setProgram(VstInt32 index) {
 }
 
 void PluginBase::setProgramName(char* name) {
-    DebugLog::writef("%s %s", "setProgramName", name);
+    // The host's text is read up to the length of a program name, terminated or not.
+    DebugLog::writef("%s %.*s", "setProgramName", static_cast<int>(kProgramNameCapacity - 1), name);
     copyText(programs[curProgram.load()]->name, name, sizeof programs[0]->name);
 }
 
@@ -287,15 +288,23 @@ bool PluginBase::getProductString(char* text) {
 VstInt32 PluginBase::getVendorVersion() { return 1000; }
 
 VstInt32 PluginBase::canDo(char* text) {
+    // strcmp stops at the first difference, so a text without a terminator is read no further
+    // than one byte past the longest answer.
     for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "midiProgramNames"})
         if (std::strcmp(text, yes) == 0) return 1;
     return -1;
 }
 
 VstIntPtr PluginBase::vendorSpecific(VstInt32 index, VstIntPtr /*value*/, void* ptr, float /*opt*/) {
-    if (index == kBriskletVendorRenderEditorPng && ptr && editor)
-        return editor->renderToPng(static_cast<const char*>(ptr)) ? 1 : 0;
-    return 0;
+    if (index != kBriskletVendorRenderEditorPng || !ptr || !editor) return 0;
+    // A file path: read up to the longest path, and refused when it does not end within it.
+    char path[260];
+    const char* text = static_cast<const char*>(ptr);
+    size_t length = 0;
+    while (length < sizeof path && text[length]) ++length;
+    if (length == sizeof path) return 0;
+    std::memcpy(path, text, length + 1);
+    return editor->renderToPng(path) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -302,14 +302,13 @@ TEST_F(HostileHost, TextGettersWriteTheirTextAndOneTerminatorOnly) {
     }
     for (VstInt32 index : {-1, 29, INT_MIN, INT_MAX})
         for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) getters.push_back({opcode, index, ""});
-    for (int i : {0, 3, 10, 11, 255}) getters.push_back({effGetProgramNameIndexed, i, i == 3 ? "Noisic Tune" : i < 11 ? "" : "None"});
+    for (const auto& [i, name] : {std::pair{0, "Default"}, {3, "Noisic Tune"}, {10, "Wet Noise"}, {11, "None"}, {255, "None"}})
+        getters.push_back({effGetProgramNameIndexed, i, name});
 
     for (const Getter& g : getters) {
         std::vector<unsigned char> buffer(256, kMarker);
         plugin.dispatch(g.opcode, g.index, 0, buffer.data());
-        const std::string text = markedText(buffer, answerSize(g.opcode));
-        if (!g.expected.empty() || g.opcode != effGetProgramNameIndexed)
-            EXPECT_EQ(text, g.expected) << "opcode " << g.opcode << ", index " << g.index;
+        EXPECT_EQ(markedText(buffer, answerSize(g.opcode)), g.expected) << "opcode " << g.opcode << ", index " << g.index;
     }
     // A buffer of exactly the answer's size, against an inaccessible page.
     runCases({{"buffers of exactly the answer's size", [&] {
@@ -361,6 +360,38 @@ TEST_F(HostileHost, RecordTextsLeaveTheRestOfTheRecordAlone) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Host strings are read up to their nominal length
+
+TEST_F(HostileHost, UnterminatedHostStringsAreReadUpToTheirLength) {
+    prepare();
+    runCases({{"program name of 24 characters without a terminator",
+               [this] {
+                   Instance& plugin = ready();
+                   GuardedBytes name(kProgramNameCapacity);
+                   std::memset(name.data(), 'n', kProgramNameCapacity);
+                   plugin.dispatch(effSetProgramName, 0, 0, name.data());
+                   EXPECT_EQ(plugin.programName(), std::string(kProgramNameCapacity - 1, 'n'));
+               }},
+              {"canDo text without a terminator",
+               [this] {
+                   Instance& plugin = ready();
+                   // An answer decides at one byte past itself, so a text that differs there ends it.
+                   for (const char* text : {"xyz", "receiveVstEventsX", "receiveVstMidiEventX", "midiProgramNamesAndMore"}) {
+                       const size_t length = std::strlen(text);
+                       GuardedBytes bytes(length);
+                       std::memcpy(bytes.data(), text, length);
+                       EXPECT_EQ(plugin.dispatch(effCanDo, 0, 0, bytes.data()), -1) << text;
+                   }
+               }},
+              {"editor picture path without a terminator", [this] {
+                   Instance& plugin = ready();
+                   GuardedBytes path(4096);
+                   std::memset(path.data(), 'p', 4096);
+                   EXPECT_EQ(plugin.dispatch(effVendorSpecific, kRenderEditorPng, 0, path.data()), 0);
+               }}});
+}
+
+// ---------------------------------------------------------------------------------------------
 // Impossible queries are answered "no"
 
 TEST_F(HostileHost, IndexedQueriesAnswerNoOutsideTheInstrumentsRange) {
@@ -381,7 +412,9 @@ TEST_F(HostileHost, IndexedQueriesAnswerNoOutsideTheInstrumentsRange) {
             std::vector<unsigned char> record(512, kMarker);
             if (!textGetter) std::memset(record.data(), 0, 4);  // a record's own index field: 0
             EXPECT_EQ(plugin.dispatch(q.opcode, index, 0, record.data()), q.no) << "opcode " << q.opcode << ", index " << index;
-            if (textGetter) EXPECT_EQ(record[0], 0) << "opcode " << q.opcode << ", index " << index;
+            if (textGetter) {
+                EXPECT_EQ(record[0], 0) << "opcode " << q.opcode << ", index " << index;
+            }
             const size_t untouchedFrom = textGetter ? 1 : 4;
             EXPECT_EQ(writtenExtent({record.begin() + untouchedFrom, record.end()}), 0u)
                 << "opcode " << q.opcode << ", index " << index;
