@@ -344,6 +344,7 @@ void PluginBase::readTimeInfo() {
 
 void PluginBase::processBlock(float** outputs, int32_t sampleFrames, int32_t mode) {
     if (!outputs || !outputs[0] || !outputs[1]) return;
+    const ProcessingFpScope fpMode;
     float* left = outputs[0];
     float* right = outputs[1];
     int32_t remaining = sampleFrames;

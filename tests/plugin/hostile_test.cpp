@@ -431,4 +431,54 @@ TEST_F(HostileHost, IndexedQueriesAnswerNoOutsideTheInstrumentsRange) {
     EXPECT_EQ(plugin.dispatch(effGetMidiProgramCategory, 15, 0, &category), 1);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The host's floating-point mode
+
+// Renders blocks of a chord on "Noisic Tune", each processing call made with the host's MXCSR set
+// to hostMode; fails unless every call hands back exactly hostMode. Returns the left channel.
+std::vector<float> renderInMode(Instance& plugin, uint32_t hostMode) {
+    plugin.setProgram(3);
+    EventList chord;
+    for (int note : {48, 60, 63, 67}) chord.midi(0, 0x90, note, 110);
+    plugin.sendEvents(chord);
+    std::vector<float> rendered;
+    for (int block = 0; block < 40; ++block) {
+        std::vector<float> left(300, 0.0f), right(300, 0.0f);
+        float* outputs[2] = {left.data(), right.data()};
+        const bool replacing = block % 2 == 0;
+        _mm_setcsr(hostMode);
+        if (replacing)
+            plugin.effect->processReplacing(plugin.effect, nullptr, outputs, 300);
+        else
+            plugin.effect->process(plugin.effect, nullptr, outputs, 300);
+        const uint32_t seen = _mm_getcsr();
+        _mm_setcsr(0x1F80);
+        EXPECT_EQ(seen, hostMode) << std::hex << "after " << (replacing ? "processReplacing" : "process");
+        rendered.insert(rendered.end(), left.begin(), left.end());
+    }
+    return rendered;
+}
+
+TEST_F(HostileHost, ProcessingHandsBackTheHostsFloatingPointModeAndIgnoresIt) {
+    host.time.tempo = 127.3;  // the plug-in's arithmetic on it is inexact
+    host.time.ppqPos = 1.1;
+    const std::vector<float> reference = renderInMode(ready(), 0x1F80);
+    const struct {
+        const char* name;
+        uint32_t mode;
+    } hosts[] = {
+        {"flush-to-zero and denormals-are-zero off", 0x1F80},
+        {"flush-to-zero and denormals-are-zero on", 0x9FC0},
+        {"denormals-are-zero alone", 0x1FC0},
+        {"flush-to-zero alone, with every sticky flag set", 0x9FBF},
+        {"rounding toward zero", 0x7F80},
+        {"rounding down, precision exceptions unmasked", 0x2F80 & ~0x1000u},
+        {"every exception unmasked", 0x0000},
+    };
+    for (const auto& h : hosts) {
+        const auto sameSound = [&] { EXPECT_TRUE(renderInMode(ready(), h.mode) == reference) << "sound differs"; };
+        EXPECT_EQ(runIsolated(sameSound), "") << h.name;
+    }
+}
+
 }  // namespace
