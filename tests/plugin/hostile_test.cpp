@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "PluginFixture.h"
 
@@ -56,17 +57,26 @@ private:
     char* bytes;
 };
 #else
+// Failed checks of the running test so far.
+int failedChecks() {
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
+    return failed;
+}
+
 // Runs body in a forked child, so that a crash or a hang fails this case alone and says how.
 Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds = 60) {
     std::fflush(stdout);
     std::fflush(stderr);
+    const int failedBefore = failedChecks();
     const pid_t child = fork();
     if (child < 0) return "fork failed";
     if (child == 0) {
         alarm(timeoutSeconds);
         body();
         std::fflush(stdout);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
+        _exit(failedChecks() > failedBefore ? 1 : 0);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -478,6 +488,369 @@ TEST_F(HostileHost, ProcessingHandsBackTheHostsFloatingPointModeAndIgnoresIt) {
     for (const auto& h : hosts) {
         const auto sameSound = [&] { EXPECT_TRUE(renderInMode(ready(), h.mode) == reference) << "sound differs"; };
         EXPECT_EQ(runIsolated(sameSound), "") << h.name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events and audio at their edges
+
+// An event list as a hostile host lays it out: any count, any pointers, any records.
+struct RawEvents {
+    std::vector<VstMidiEvent> records;
+    std::vector<unsigned char> storage;
+
+    VstEvents* list(VstInt32 numEvents, size_t pointers, bool withNulls = false) {
+        storage.assign(offsetof(VstEvents, events) + sizeof(VstEvent*) * (pointers + 2), 0);
+        auto* events = reinterpret_cast<VstEvents*>(storage.data());
+        events->numEvents = numEvents;
+        for (size_t i = 0; i < pointers && !records.empty(); ++i)
+            events->events[i] = withNulls && i % 3 == 1 ? nullptr : reinterpret_cast<VstEvent*>(&records[i % records.size()]);
+        return events;
+    }
+    void add(VstInt32 type, VstInt32 deltaFrames, unsigned char status, unsigned char d1, unsigned char d2,
+             VstInt32 byteSize = sizeof(VstMidiEvent)) {
+        VstMidiEvent event{};
+        event.type = type;
+        event.byteSize = byteSize;
+        event.deltaFrames = deltaFrames;
+        event.midiData[0] = static_cast<char>(status);
+        event.midiData[1] = static_cast<char>(d1);
+        event.midiData[2] = static_cast<char>(d2);
+        event.midiData[3] = static_cast<char>(0xFF);
+        records.push_back(event);
+    }
+};
+
+TEST_F(HostileHost, OddEventsAndAudioCallsLeaveNothingWrong) {
+    using Case = std::pair<std::string, std::function<void(Instance&)>>;
+    const Case cases[] = {
+        {"a null event list", [](Instance& p) { p.dispatch(effProcessEvents, 0, 0, nullptr); }},
+        {"negative and huge counts over a short list",
+         [](Instance& p) {
+             RawEvents raw;
+             raw.add(kVstMidiType, 0, 0x90, 60, 100);
+             for (VstInt32 count : {-1, INT_MIN, 0}) p.dispatch(effProcessEvents, 0, 0, raw.list(count, 1));
+         }},
+        {"ten thousand notes in one list",
+         [](Instance& p) {
+             RawEvents raw;
+             for (int i = 0; i < 10000; ++i) raw.add(kVstMidiType, i % 512, i % 2 ? 0x80 : 0x90, i % 128, 1 + i % 127);
+             p.dispatch(effProcessEvents, 0, 0, raw.list(10000, 10000));
+         }},
+        {"null pointers among the events",
+         [](Instance& p) {
+             RawEvents raw;
+             for (int note = 40; note < 80; ++note) raw.add(kVstMidiType, 0, 0x90, note, 90);
+             p.dispatch(effProcessEvents, 0, 0, raw.list(40, 40, true));
+         }},
+        {"unknown event types, sysex and odd byte sizes",
+         [](Instance& p) {
+             RawEvents raw;
+             for (VstInt32 type : {0, 2, 5, static_cast<int>(kVstSysExType), 99, -1, INT_MAX}) raw.add(type, 0, 0xB0, 7, 0, 0);
+             raw.add(kVstMidiType, 0, 0x90, 60, 100, 0);
+             raw.add(kVstMidiType, 0, 0x90, 64, 100, INT_MIN);
+             p.dispatch(effProcessEvents, 0, 0, raw.list(static_cast<VstInt32>(raw.records.size()), raw.records.size()));
+         }},
+        {"frames before, far beyond and out of order",
+         [](Instance& p) {
+             RawEvents raw;
+             for (VstInt32 delta : {-1, INT_MIN, 5000, INT_MAX, 300, 2, 511, 0, 512})
+                 raw.add(kVstMidiType, delta, 0x90, static_cast<unsigned char>(40 + (delta & 31)), 100);
+             p.dispatch(effProcessEvents, 0, 0, raw.list(static_cast<VstInt32>(raw.records.size()), raw.records.size()));
+         }},
+        {"every status byte with data bytes that have their top bit set",
+         [](Instance& p) {
+             RawEvents raw;
+             for (int status = 0; status < 256; ++status)
+                 for (int data : {0, 127, 128, 255}) raw.add(kVstMidiType, 0, status, data, 255 - data);
+             for (size_t first = 0; first < raw.records.size(); first += 500) {
+                 RawEvents part;
+                 part.records.assign(raw.records.begin() + first,
+                                     raw.records.begin() + std::min(first + 500, raw.records.size()));
+                 p.dispatch(effProcessEvents, 0, 0, part.list(static_cast<VstInt32>(part.records.size()), part.records.size()));
+                 renderChecked(p, 512);
+             }
+         }},
+        {"all 128 keys at once, bent to both ends, then all notes off",
+         [](Instance& p) {
+             EventList list;
+             for (int note = 0; note < 128; ++note) list.midi(0, 0x90, note, 127);
+             list.bend(10, 0);
+             list.bend(300, 16383);
+             list.controller(400, 1, 127);
+             list.controller(500, 123, 0);
+             p.sendEvents(list);
+         }},
+        {"every controller at both ends while notes play",
+         [](Instance& p) {
+             for (int value : {0, 127}) {
+                 EventList list;
+                 for (int note : {30, 60, 90}) list.midi(0, 0x90, note, 100);
+                 for (int number = 0; number < 128; ++number) list.controller(number % 500, number, value);
+                 p.sendEvents(list);
+                 renderChecked(p, 1024);
+             }
+         }},
+        {"empty, negative and odd block sizes",
+         [](Instance& p) {
+             EventList chord;
+             for (int note : {48, 72}) chord.midi(0, 0x90, note, 100);
+             p.sendEvents(chord);
+             for (int frames : {0, -1, INT_MIN, 1, 2, 3, 5, 87, 88, 89, 255, 256, 257, 1023, 4097, 44100})
+                 for (bool replacing : {true, false}) renderChecked(p, frames, replacing);
+         }},
+        {"null output pointers",
+         [](Instance& p) {
+             std::vector<float> one(512, 0.0f);
+             float* halfNull[2][2] = {{nullptr, one.data()}, {one.data(), nullptr}};
+             for (bool replacing : {true, false}) {
+                 auto call = replacing ? p.effect->processReplacing : p.effect->process;
+                 call(p.effect, nullptr, nullptr, 512);
+                 for (auto& outputs : halfNull) call(p.effect, nullptr, outputs, 512);
+             }
+             EXPECT_TRUE(allFinite(one));
+         }},
+        {"sample rates that make no sense, between blocks of sound",
+         [](Instance& p) {
+             EventList chord;
+             chord.midi(0, 0x90, 60, 100);
+             p.sendEvents(chord);
+             for (float rate : {8000.0f, 768000.0f, 11025.5f, 0.0f, -1.0f, 1e-30f, 1e30f, 7999.9f, 768000.1f,
+                                std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+                 p.setSampleRate(rate);
+                 renderChecked(p, 700);
+             }
+         }},
+        {"parameter values that are not in 0..1",
+         [](Instance& p) {
+             for (float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 1e-40f, -0.0f, 1.0000001f}) {
+                 for (int i = 0; i < 29; ++i) p.setParameter(i, value);
+                 stillPlays(p);
+             }
+         }},
+        {"every parameter at 0, then at 1, through a long held chord",
+         [](Instance& p) {
+             for (float value : {0.0f, 1.0f}) {
+                 for (int i = 0; i < 29; ++i) p.setParameter(i, value);
+                 EventList chord;
+                 for (int note : {0, 21, 60, 108, 127}) chord.midi(0, 0x90, note, 127);
+                 p.sendEvents(chord);
+                 for (int block = 0; block < 200; ++block) renderChecked(p, 512);
+             }
+         }},
+        {"every program in turn while notes play",
+         [](Instance& p) {
+             for (int program = 0; program < 256; ++program) {
+                 p.setProgram(program);
+                 EventList chord;
+                 for (int note : {36, 60, 84}) chord.midi(0, 0x90, note, 100);
+                 p.sendEvents(chord);
+                 renderChecked(p, 256);
+             }
+         }},
+        {"suspend, resume and a new rate while notes sound",
+         [](Instance& p) {
+             EventList chord;
+             for (int note : {50, 62}) chord.midi(0, 0x90, note, 100);
+             p.sendEvents(chord);
+             renderChecked(p, 512);
+             p.dispatch(effMainsChanged, 0, 0);
+             p.setSampleRate(96000.0f);
+             p.dispatch(effSetBlockSize, 0, INT_MIN);
+             p.dispatch(effMainsChanged, 0, 1);
+             renderChecked(p, 512);
+             p.dispatch(effMainsChanged, 0, 0);
+             p.setSampleRate(8000.0f);
+             p.dispatch(effMainsChanged, 0, 1);
+         }},
+    };
+    for (const auto& [name, abuse] : cases) {
+        EXPECT_EQ(runIsolated([&] {
+                      Instance& plugin = ready();
+                      abuse(plugin);
+                      plugin.setSampleRate(44100.0f);
+                      stillPlays(plugin);
+                      plugin.close();
+                  }),
+                  "")
+            << name;
+    }
+}
+
+TEST_F(HostileHost, OddTimeAnswersLeaveNothingWrong) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double tempo, ppqPos;
+    } answers[] = {{nan, nan}, {inf, -inf}, {-120, -1e300}, {0, 0}, {1e-300, 1e300}, {1e300, 3}, {100000, 5}, {1, 1e9}};
+    for (const auto& a : answers) {
+        const auto body = [&] {
+            Instance& plugin = ready();
+            plugin.setParameter(18, 1.0f);   // Lfo1Sync on: the LFO follows the tempo
+            plugin.setParameter(24, 1.0f);   // Lfo1Vca1Mod: and it is heard
+            plugin.setParameter(26, 0.9f);   // DelayLevel: tempo-synced echoes
+            host.time.tempo = a.tempo;
+            host.time.ppqPos = a.ppqPos;
+            stillPlays(plugin);
+            host.answerTime = false;
+            stillPlays(plugin);
+        };
+        EXPECT_EQ(runIsolated(body), "") << "tempo " << a.tempo << ", position " << a.ppqPos;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle: many instances, one after another and side by side
+
+// What one instance plays: a program, its form of noise, notes and controllers over 120 blocks
+// of 256 frames. Its left and right channels, one block after another.
+struct Script {
+    int program;
+    bool oscillatorNoise;  // Osc1Form at Rnd; otherwise the program's own forms
+    int firstNote;
+
+    void setUp(Instance& plugin) const {
+        plugin.setSampleRate(44100.0f);
+        plugin.dispatch(effMainsChanged, 0, 1);
+        plugin.setProgram(program);
+        if (oscillatorNoise) plugin.setParameter(4, 0.0f);
+    }
+    // Events of the block; the instance renders it into out.
+    void playBlock(Instance& plugin, int block, std::vector<float>& out) const {
+        EventList list;
+        if (block % 30 == 0)
+            for (int k = 0; k < 3; ++k) list.midi(k * 40, 0x90, firstNote + 4 * k + block / 30, 100);
+        if (block % 30 == 20)
+            for (int k = 0; k < 3; ++k) list.midi(0, 0x80, firstNote + 4 * k + block / 30, 0);
+        if (block % 10 == 5) list.controller(17, 23, (block * 13 + firstNote) % 128);  // Vcf1Cutoff, told to the host
+        plugin.sendEvents(list);
+        std::vector<float> left(256), right(256);
+        float* outputs[2] = {left.data(), right.data()};
+        plugin.effect->processReplacing(plugin.effect, nullptr, outputs, 256);
+        out.insert(out.end(), left.begin(), left.end());
+        out.insert(out.end(), right.begin(), right.end());
+    }
+    static constexpr int kBlocks = 120;
+};
+
+const Script kScripts[8] = {{3, false, 48}, {3, false, 48}, {10, false, 40}, {0, true, 60},
+                            {3, true, 55},  {9, false, 36}, {1, true, 70},  {8, false, 52}};
+
+std::vector<float> playAlone(Instance& plugin, const Script& script) {
+    script.setUp(plugin);
+    std::vector<float> out;
+    for (int block = 0; block < Script::kBlocks; ++block) script.playBlock(plugin, block, out);
+    return out;
+}
+
+TEST_F(HostileHost, TwoHundredInstancesInARow) {
+    const auto body = [this] {
+        for (int i = 0; i < 200; ++i) {
+            AEffect* effect = createRaw();
+            ASSERT_NE(effect, nullptr) << "instance " << i;
+            Instance plugin{effect};
+            plugin.setSampleRate(i % 2 ? 48000.0f : 44100.0f);
+            EventList note;
+            note.midi(0, 0x90, 30 + i % 60, 100);
+            plugin.sendEvents(note);
+            renderChecked(plugin, 300, i % 3 != 0);
+            plugin.close();
+        }
+    };
+    prepare();
+    load();
+    EXPECT_EQ(runIsolated(body, 120), "");
+}
+
+TEST_F(HostileHost, InstancesSideBySideRenderWhatEachRendersAlone) {
+    const auto body = [this] {
+        std::vector<std::vector<float>> alone;
+        for (int i : {0, 3}) alone.push_back(playAlone(create(), kScripts[i]));
+        Instance& first = create();
+        Instance& second = create();
+        kScripts[0].setUp(first);
+        kScripts[3].setUp(second);
+        std::vector<float> outFirst, outSecond;
+        for (int block = 0; block < Script::kBlocks; ++block) {
+            kScripts[0].playBlock(first, block, outFirst);
+            kScripts[3].playBlock(second, block, outSecond);
+            if (block % 40 == 7) create().close();  // a construction nearby, as a host opening a track
+        }
+        EXPECT_TRUE(outFirst == alone[0]) << "\"Noisic Tune\" beside another instance";
+        EXPECT_TRUE(outSecond == alone[1]) << "oscillator noise beside another instance";
+    };
+    prepare();
+    load();
+    EXPECT_EQ(runIsolated(body), "");
+}
+
+TEST_F(HostileHost, InstancesCloseInAnyOrderAndState) {
+    const auto body = [this] {
+        std::vector<Instance> open;
+        for (int i = 0; i < 24; ++i) {
+            AEffect* effect = createRaw();
+            ASSERT_NE(effect, nullptr);
+            open.push_back(Instance{effect});
+        }
+        for (size_t i = 0; i < open.size(); ++i) {
+            if (i % 4 == 1) kScripts[i % 8].setUp(open[i]);
+            if (i % 4 == 2) stillPlays(open[i]);  // notes still sounding when it closes
+            if (i % 4 == 3) open[i].dispatch(effEditOpen);
+        }
+        for (size_t step = 0; step < open.size(); ++step) open[(step * 7) % open.size()].close();
+    };
+    prepare();
+    load();
+    EXPECT_EQ(runIsolated(body), "");
+}
+
+// A host with nothing to record: it answers the version and the time from one unchanging record,
+// so that instances on many threads can share it.
+const VstTimeInfo kSteadyTime = [] {
+    VstTimeInfo time{};
+    time.tempo = 120.0;
+    time.sampleRate = 44100.0;
+    time.flags = kVstTempoValid | kVstPpqPosValid;
+    return time;
+}();
+
+VstIntPtr VSTCALL steadyHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+    if (opcode == audioMasterVersion) return 2400;
+    if (opcode == audioMasterGetTime) return reinterpret_cast<VstIntPtr>(&kSteadyTime);
+    return 0;
+}
+
+class Threads : public HostileHost {};
+
+// Hosts run instances on several audio threads at once. Built with ThreadSanitizer this must stay
+// quiet too. It runs in place: its threads are its point.
+TEST_F(Threads, EightInstancesOnEightThreadsRenderWhatEachRendersAlone) {
+    prepare();
+    load();
+    std::vector<Instance> plugins;
+    std::vector<std::vector<float>> alone;
+    for (const Script& script : kScripts) {
+        Instance solo{createRaw(steadyHost)};
+        ASSERT_NE(solo.effect, nullptr);
+        alone.push_back(playAlone(solo, script));
+        solo.close();
+    }
+    for (const Script& script : kScripts) {
+        plugins.push_back(Instance{createRaw(steadyHost)});
+        ASSERT_NE(plugins.back().effect, nullptr);
+        script.setUp(plugins.back());
+    }
+    std::vector<std::vector<float>> together(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            for (int block = 0; block < Script::kBlocks; ++block) kScripts[i].playBlock(plugins[i], block, together[i]);
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(allFinite(together[i])) << "instance " << i;
+        EXPECT_TRUE(together[i] == alone[i]) << "instance " << i << " on program " << kScripts[i].program;
+        plugins[i].close();
     }
 }
 
