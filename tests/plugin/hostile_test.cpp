@@ -43,7 +43,8 @@ public:
         GetSystemInfo(&info);
         pageSize = info.dwPageSize;
         const size_t pages = (size + pageSize - 1) / pageSize;
-        base = static_cast<char*>(VirtualAlloc(nullptr, (pages + 1) * pageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        base =
+            static_cast<char*>(VirtualAlloc(nullptr, (pages + 1) * pageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
         DWORD old;
         VirtualProtect(base + pages * pageSize, pageSize, PAGE_NOACCESS, &old);
         bytes = base + pages * pageSize - size;
@@ -156,10 +157,8 @@ private:
 // Renders one block into marked buffers and checks them.
 void renderChecked(Instance& plugin, int frames, bool replacing = true) {
     MarkedOutput out(frames);
-    if (replacing)
-        plugin.effect->processReplacing(plugin.effect, nullptr, out.outputs(), frames);
-    else
-        plugin.effect->process(plugin.effect, nullptr, out.outputs(), frames);
+    if (replacing) plugin.effect->processReplacing(plugin.effect, nullptr, out.outputs(), frames);
+    else plugin.effect->process(plugin.effect, nullptr, out.outputs(), frames);
     EXPECT_EQ(out.fault(), "") << frames << " frames";
 }
 
@@ -212,11 +211,16 @@ protected:
 const VstInt32 kRenderEditorPng = fourCharCode('B', 'K', 'p', 'g');
 
 const VstInt32 kOddIndices[] = {-1, 0, 1, 28, 29, 255, 256, 1 << 20, INT_MIN, INT_MAX};
-const VstIntPtr kOddValues[] = {0, 1, -1, 29, 256, 1 << 20, std::numeric_limits<VstIntPtr>::min(),
-                                std::numeric_limits<VstIntPtr>::max()};
-const float kOddOpts[] = {0.0f, 1.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
-                          std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                          1e30f, 1e-40f};
+const VstIntPtr kOddValues[] = {
+    0, 1, -1, 29, 256, 1 << 20, std::numeric_limits<VstIntPtr>::min(), std::numeric_limits<VstIntPtr>::max()};
+const float kOddOpts[] = {0.0f,
+                          1.0f,
+                          -1.0f,
+                          std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),
+                          1e30f,
+                          1e-40f};
 
 // The most each getter may write into the host's buffer.
 size_t answerSize(VstInt32 opcode) {
@@ -311,14 +315,17 @@ TEST_F(HostileHost, TextGettersWriteTheirTextAndOneTerminatorOnly) {
         getters.push_back({effGetParamDisplay, i, display});
     }
     for (VstInt32 index : {-1, 29, INT_MIN, INT_MAX})
-        for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay}) getters.push_back({opcode, index, ""});
-    for (const auto& [i, name] : {std::pair{0, "Default"}, {3, "Noisic Tune"}, {10, "Wet Noise"}, {11, "None"}, {255, "None"}})
+        for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay})
+            getters.push_back({opcode, index, ""});
+    for (const auto& [i, name] :
+         {std::pair{0, "Default"}, {3, "Noisic Tune"}, {10, "Wet Noise"}, {11, "None"}, {255, "None"}})
         getters.push_back({effGetProgramNameIndexed, i, name});
 
     for (const Getter& g : getters) {
         std::vector<unsigned char> buffer(256, kMarker);
         plugin.dispatch(g.opcode, g.index, 0, buffer.data());
-        EXPECT_EQ(markedText(buffer, answerSize(g.opcode)), g.expected) << "opcode " << g.opcode << ", index " << g.index;
+        EXPECT_EQ(markedText(buffer, answerSize(g.opcode)), g.expected)
+            << "opcode " << g.opcode << ", index " << g.index;
     }
     // A buffer of exactly the answer's size, against an inaccessible page.
     runCases({{"buffers of exactly the answer's size", [&] {
@@ -374,31 +381,32 @@ TEST_F(HostileHost, RecordTextsLeaveTheRestOfTheRecordAlone) {
 
 TEST_F(HostileHost, UnterminatedHostStringsAreReadUpToTheirLength) {
     prepare();
-    runCases({{"program name of 24 characters without a terminator",
-               [this] {
-                   Instance& plugin = ready();
-                   GuardedBytes name(kProgramNameCapacity);
-                   std::memset(name.data(), 'n', kProgramNameCapacity);
-                   plugin.dispatch(effSetProgramName, 0, 0, name.data());
-                   EXPECT_EQ(plugin.programName(), std::string(kProgramNameCapacity - 1, 'n'));
-               }},
-              {"canDo text without a terminator",
-               [this] {
-                   Instance& plugin = ready();
-                   // An answer decides at one byte past itself, so a text that differs there ends it.
-                   for (const char* text : {"xyz", "receiveVstEventsX", "receiveVstMidiEventX", "midiProgramNamesAndMore"}) {
-                       const size_t length = std::strlen(text);
-                       GuardedBytes bytes(length);
-                       std::memcpy(bytes.data(), text, length);
-                       EXPECT_EQ(plugin.dispatch(effCanDo, 0, 0, bytes.data()), -1) << text;
-                   }
-               }},
-              {"editor picture path without a terminator", [this] {
-                   Instance& plugin = ready();
-                   GuardedBytes path(4096);
-                   std::memset(path.data(), 'p', 4096);
-                   EXPECT_EQ(plugin.dispatch(effVendorSpecific, kRenderEditorPng, 0, path.data()), 0);
-               }}});
+    runCases(
+        {{"program name of 24 characters without a terminator",
+          [this] {
+              Instance& plugin = ready();
+              GuardedBytes name(kProgramNameCapacity);
+              std::memset(name.data(), 'n', kProgramNameCapacity);
+              plugin.dispatch(effSetProgramName, 0, 0, name.data());
+              EXPECT_EQ(plugin.programName(), std::string(kProgramNameCapacity - 1, 'n'));
+          }},
+         {"canDo text without a terminator",
+          [this] {
+              Instance& plugin = ready();
+              // An answer decides at one byte past itself, so a text that differs there ends it.
+              for (const char* text : {"xyz", "receiveVstEventsX", "receiveVstMidiEventX", "midiProgramNamesAndMore"}) {
+                  const size_t length = std::strlen(text);
+                  GuardedBytes bytes(length);
+                  std::memcpy(bytes.data(), text, length);
+                  EXPECT_EQ(plugin.dispatch(effCanDo, 0, 0, bytes.data()), -1) << text;
+              }
+          }},
+         {"editor picture path without a terminator", [this] {
+              Instance& plugin = ready();
+              GuardedBytes path(4096);
+              std::memset(path.data(), 'p', 4096);
+              EXPECT_EQ(plugin.dispatch(effVendorSpecific, kRenderEditorPng, 0, path.data()), 0);
+          }}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -408,20 +416,30 @@ TEST_F(HostileHost, IndexedQueriesAnswerNoOutsideTheInstrumentsRange) {
     Instance& plugin = ready();
     const struct {
         VstInt32 opcode;
-        VstInt32 count;      // valid indices are 0 .. count - 1
-        VstIntPtr no = 0;    // the answer outside them
-    } queries[] = {{effGetParamLabel, 29},         {effGetParamDisplay, 29},        {effGetParamName, 29},
-                   {effCanBeAutomated, 29},        {effString2Parameter, 29},       {effGetProgramNameIndexed, 256},
-                   {effCopyProgram, 256},          {effGetInputProperties, 0},      {effGetOutputProperties, 2},
-                   {effGetMidiProgramName, 16},    {effGetCurrentMidiProgram, 16, -1},
-                   {effGetMidiProgramCategory, 16}, {effHasMidiProgramsChanged, 16}, {effGetMidiKeyName, 16}};
+        VstInt32 count;    // valid indices are 0 .. count - 1
+        VstIntPtr no = 0;  // the answer outside them
+    } queries[] = {{effGetParamLabel, 29},
+                   {effGetParamDisplay, 29},
+                   {effGetParamName, 29},
+                   {effCanBeAutomated, 29},
+                   {effString2Parameter, 29},
+                   {effGetProgramNameIndexed, 256},
+                   {effCopyProgram, 256},
+                   {effGetInputProperties, 0},
+                   {effGetOutputProperties, 2},
+                   {effGetMidiProgramName, 16},
+                   {effGetCurrentMidiProgram, 16, -1},
+                   {effGetMidiProgramCategory, 16},
+                   {effHasMidiProgramsChanged, 16},
+                   {effGetMidiKeyName, 16}};
     for (const auto& q : queries) {
         for (VstInt32 index : {-1, q.count, INT_MIN, INT_MAX}) {
             // Outside the range a text getter gives the empty text; everything else writes nothing.
             const bool textGetter = answerSize(q.opcode) == kParamTextCapacity;
             std::vector<unsigned char> record(512, kMarker);
             if (!textGetter) std::memset(record.data(), 0, 4);  // a record's own index field: 0
-            EXPECT_EQ(plugin.dispatch(q.opcode, index, 0, record.data()), q.no) << "opcode " << q.opcode << ", index " << index;
+            EXPECT_EQ(plugin.dispatch(q.opcode, index, 0, record.data()), q.no)
+                << "opcode " << q.opcode << ", index " << index;
             if (textGetter) {
                 EXPECT_EQ(record[0], 0) << "opcode " << q.opcode << ", index " << index;
             }
@@ -457,10 +475,8 @@ std::vector<float> renderInMode(Instance& plugin, uint32_t hostMode) {
         float* outputs[2] = {left.data(), right.data()};
         const bool replacing = block % 2 == 0;
         _mm_setcsr(hostMode);
-        if (replacing)
-            plugin.effect->processReplacing(plugin.effect, nullptr, outputs, 300);
-        else
-            plugin.effect->process(plugin.effect, nullptr, outputs, 300);
+        if (replacing) plugin.effect->processReplacing(plugin.effect, nullptr, outputs, 300);
+        else plugin.effect->process(plugin.effect, nullptr, outputs, 300);
         const uint32_t seen = _mm_getcsr();
         _mm_setcsr(0x1F80);
         EXPECT_EQ(seen, hostMode) << std::hex << "after " << (replacing ? "processReplacing" : "process");
@@ -504,7 +520,8 @@ struct RawEvents {
         auto* events = reinterpret_cast<VstEvents*>(storage.data());
         events->numEvents = numEvents;
         for (size_t i = 0; i < pointers && !records.empty(); ++i)
-            events->events[i] = withNulls && i % 3 == 1 ? nullptr : reinterpret_cast<VstEvent*>(&records[i % records.size()]);
+            events->events[i] =
+                withNulls && i % 3 == 1 ? nullptr : reinterpret_cast<VstEvent*>(&records[i % records.size()]);
         return events;
     }
     void add(VstInt32 type, VstInt32 deltaFrames, unsigned char status, unsigned char d1, unsigned char d2,
@@ -546,17 +563,20 @@ TEST_F(HostileHost, OddEventsAndAudioCallsLeaveNothingWrong) {
         {"unknown event types, sysex and odd byte sizes",
          [](Instance& p) {
              RawEvents raw;
-             for (VstInt32 type : {0, 2, 5, static_cast<int>(kVstSysExType), 99, -1, INT_MAX}) raw.add(type, 0, 0xB0, 7, 0, 0);
+             for (VstInt32 type : {0, 2, 5, static_cast<int>(kVstSysExType), 99, -1, INT_MAX})
+                 raw.add(type, 0, 0xB0, 7, 0, 0);
              raw.add(kVstMidiType, 0, 0x90, 60, 100, 0);
              raw.add(kVstMidiType, 0, 0x90, 64, 100, INT_MIN);
-             p.dispatch(effProcessEvents, 0, 0, raw.list(static_cast<VstInt32>(raw.records.size()), raw.records.size()));
+             p.dispatch(effProcessEvents, 0, 0,
+                        raw.list(static_cast<VstInt32>(raw.records.size()), raw.records.size()));
          }},
         {"frames before, far beyond and out of order",
          [](Instance& p) {
              RawEvents raw;
              for (VstInt32 delta : {-1, INT_MIN, 5000, INT_MAX, 300, 2, 511, 0, 512})
                  raw.add(kVstMidiType, delta, 0x90, static_cast<unsigned char>(40 + (delta & 31)), 100);
-             p.dispatch(effProcessEvents, 0, 0, raw.list(static_cast<VstInt32>(raw.records.size()), raw.records.size()));
+             p.dispatch(effProcessEvents, 0, 0,
+                        raw.list(static_cast<VstInt32>(raw.records.size()), raw.records.size()));
          }},
         {"every status byte with data bytes that have their top bit set",
          [](Instance& p) {
@@ -567,7 +587,8 @@ TEST_F(HostileHost, OddEventsAndAudioCallsLeaveNothingWrong) {
                  RawEvents part;
                  part.records.assign(raw.records.begin() + first,
                                      raw.records.begin() + std::min(first + 500, raw.records.size()));
-                 p.dispatch(effProcessEvents, 0, 0, part.list(static_cast<VstInt32>(part.records.size()), part.records.size()));
+                 p.dispatch(effProcessEvents, 0, 0,
+                            part.list(static_cast<VstInt32>(part.records.size()), part.records.size()));
                  renderChecked(p, 512);
              }
          }},
@@ -686,9 +707,9 @@ TEST_F(HostileHost, OddTimeAnswersLeaveNothingWrong) {
     for (const auto& a : answers) {
         const auto body = [&] {
             Instance& plugin = ready();
-            plugin.setParameter(18, 1.0f);   // Lfo1Sync on: the LFO follows the tempo
-            plugin.setParameter(24, 1.0f);   // Lfo1Vca1Mod: and it is heard
-            plugin.setParameter(26, 0.9f);   // DelayLevel: tempo-synced echoes
+            plugin.setParameter(18, 1.0f);  // Lfo1Sync on: the LFO follows the tempo
+            plugin.setParameter(24, 1.0f);  // Lfo1Vca1Mod: and it is heard
+            plugin.setParameter(26, 0.9f);  // DelayLevel: tempo-synced echoes
             host.time.tempo = a.tempo;
             host.time.ppqPos = a.ppqPos;
             stillPlays(plugin);
@@ -703,7 +724,7 @@ TEST_F(HostileHost, OddTimeAnswersLeaveNothingWrong) {
 // Lifecycle: many instances, one after another and side by side
 
 // What one instance plays: a program, its form of noise, notes and controllers over 120 blocks
-// of 256 frames. Its left and right channels, one block after another.
+// of 256 frames; each block's left and then right channel is appended to the rendering.
 struct Script {
     int program;
     bool oscillatorNoise;  // Osc1Form at Rnd; otherwise the program's own forms
@@ -734,7 +755,7 @@ struct Script {
 };
 
 const Script kScripts[8] = {{3, false, 48}, {3, false, 48}, {10, false, 40}, {0, true, 60},
-                            {3, true, 55},  {9, false, 36}, {1, true, 70},  {8, false, 52}};
+                            {3, true, 55},  {9, false, 36}, {1, true, 70},   {8, false, 52}};
 
 std::vector<float> playAlone(Instance& plugin, const Script& script) {
     script.setUp(plugin);
