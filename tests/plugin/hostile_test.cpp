@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -30,10 +32,46 @@ namespace {
 using Outcome = std::string;
 
 #if defined(_WIN32)
-// ctest runs every test in a process of its own; a case that crashes fails its test there.
-Outcome runIsolated(const std::function<void()>& body, unsigned /*timeoutSeconds*/ = 60) {
-    body();
-    return {};
+// Each case runs as a process of its own: the test program starts itself again for the running
+// test alone, with BRISKLET_CASE giving the case's number within the test. There every other case
+// is skipped, and the process's exit code tells how the case went.
+Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds = 60) {
+    static const ::testing::TestInfo* test = nullptr;
+    static int number = 0;  // of this case within the running test
+    const ::testing::TestInfo* running = ::testing::UnitTest::GetInstance()->current_test_info();
+    number = running == test ? number + 1 : 0;
+    test = running;
+    if (const char* wanted = std::getenv("BRISKLET_CASE")) {
+        if (std::atoi(wanted) == number) body();
+        return {};
+    }
+    char program[MAX_PATH];
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    std::string command = std::string("\"") + program +
+                          "\" --gtest_catch_exceptions=0 --gtest_filter=" + running->test_suite_name() + "." +
+                          running->name();
+    SetEnvironmentVariableA("BRISKLET_CASE", std::to_string(number).c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const bool started =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+    SetEnvironmentVariableA("BRISKLET_CASE", nullptr);
+    if (!started) return "could not start the case's process";
+    Outcome outcome;
+    if (WaitForSingleObject(child.hProcess, timeoutSeconds * 1000) == WAIT_TIMEOUT) {
+        TerminateProcess(child.hProcess, 1);
+        outcome = "hung: no answer within " + std::to_string(timeoutSeconds) + " s";
+    } else {
+        DWORD code = 0;
+        GetExitCodeProcess(child.hProcess, &code);
+        char crash[48];
+        std::snprintf(crash, sizeof crash, "crashed: exception 0x%08lX", static_cast<unsigned long>(code));
+        outcome = code == 0 ? "" : code == 1 ? "failed the checks reported above" : crash;
+    }
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return outcome;
 }
 
 class GuardedBytes {
