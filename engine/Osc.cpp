@@ -8,7 +8,6 @@
 #include "framework/ExpTables.h"
 #include "framework/KeyControl.h"
 #include "framework/OutputMixer.h"
-#include "framework/Random.h"
 #include "framework/PluginBase.h"
 
 Osc::Osc(PluginBase* owner) : voiceState(new VoiceState), owner(owner) { owner->getOutputMixer().addModule(this); }
@@ -75,13 +74,14 @@ void Osc::process(int32_t sampleCount, int32_t controlTick) {
     if (formIndex.load(std::memory_order_relaxed) == 0) {
         // Rnd: sample-and-hold noise, a new value four times per cycle; silent lanes output 0.
         const int32_t* active = owner->getKeyControl().voiceActive;
+        Random& random = owner->getRandom();
         for (int32_t frame = 0; frame < sampleCount; ++frame) {
             for (int32_t lane = 0; lane < kLanes; ++lane) {
                 if (active[lane]) {
                     v.phase[lane] += v.inc[lane];
                     if (v.phase[lane] >= 0.25f) {
                         v.phase[lane] -= 0.25f;
-                        v.hold[lane] = (static_cast<float>(Random::next()) * (1.0f / 32768.0f) - 0.5f) * 2.0f;
+                        v.hold[lane] = random.nextBipolar();
                     }
                 } else {
                     v.hold[lane] = 0.0f;

@@ -8,6 +8,23 @@
 
 class PluginBase;
 
+// The processor's floating-point mode while the plug-in processes: flush-to-zero on, every
+// exception masked, round to nearest, denormals-are-zero off (MXCSR 0x9F80).
+constexpr uint32_t kProcessingFpMode = 0x9F80;
+
+// Sets the processing mode for one call from the host and puts the caller's MXCSR back, exactly
+// (sticky flags included), when the call returns: the host's own code keeps its mode.
+class ProcessingFpScope {
+public:
+    ProcessingFpScope();
+    ~ProcessingFpScope();
+    ProcessingFpScope(const ProcessingFpScope&) = delete;
+    ProcessingFpScope& operator=(const ProcessingFpScope&) = delete;
+
+private:
+    uint32_t callersMode;
+};
+
 class OutputMixer {
 public:
     explicit OutputMixer(PluginBase* owner);
