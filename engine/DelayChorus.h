@@ -25,6 +25,15 @@ public:
     // Echo length in frames for the current DelayTime and tempo base.
     int32_t delayFrames() const;
 
+    // The sub-block from the given eight-lane input (audioIn, or silence while no voice sounds).
+    void render(const float* in, int32_t sampleCount);
+    // True while the rings can still give sound: an echo or chorus tap above kQuiet at a level
+    // that is not 0.
+    bool holdsSound() const;
+    // sampleCount frames of silence in and out: the rings' positions move and the chorus sweep
+    // turns as rendering would move them, the output is exact zeros.
+    void idle(int32_t sampleCount);
+
     PluginBase* owner;
     float delayLine[kDelaySize] = {};    // echo ring
     float chorusLine[kChorusSize] = {};  // chorus ring
@@ -34,6 +43,13 @@ public:
     float chorusCos = 0.0f;              // chorus oscillator, cosine part
     float chorusRate;                    // oscillator coefficient, 2e-8: about 1 Hz at 44.1 kHz
     StereoBuffer stereoOut;
+    // Frames since the rings last took a sample above kQuiet, up to kDelaySize: the echo ring is
+    // quiet once a whole ring length has passed, the chorus ring after kChorusSize frames.
+    int32_t framesSinceLoud = kDelaySize;
+    static constexpr float kQuiet = 1e-9f;  // -180 dB
+    // Chorus sweep over n frames of the recursion (n = 1..256), in closed form: the recursion is a
+    // rotation-like map M, and M^n = U(n-1) M - U(n-2) I with Chebyshev values U(k) = sin((k+1) w) / sin w.
+    double sweepU1[kMaxFrames + 1], sweepU2[kMaxFrames + 1];
 
     const SignalBuffer* audioIn = &nullAudio;
     const ParamValue* chorusDepth = &nullParam;  // chorus amount

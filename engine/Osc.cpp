@@ -2,7 +2,9 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <type_traits>
 
 #include "framework/ExpTables.h"
@@ -64,6 +66,20 @@ void Osc::updateControl() {
         v.rcpOneMinusPw[lane] = 1.0f / (1.0f - w);
         v.inc[lane] = f[lane] / rate;
         v.rcpInc[lane] = 1.0f / v.inc[lane];
+    }
+}
+
+void Osc::idle(int32_t sampleCount, int32_t controlTick) {
+    if (controlTick) updateControl();
+    VoiceState& v = *voiceState;
+    if (formIndex.load(std::memory_order_relaxed) == 0) {
+        std::fill(std::begin(v.hold), std::end(v.hold), 0.0f);  // inactive lanes: hold 0, phase kept
+        return;
+    }
+    for (int32_t lane = 0; lane < kLanes; ++lane) {
+        const double p = v.phase[lane] + static_cast<double>(sampleCount) * v.inc[lane];
+        const float wrapped = static_cast<float>(p - std::floor(p));
+        v.phase[lane] = wrapped < 1.0f ? wrapped : 0.0f;
     }
 }
 

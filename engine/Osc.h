@@ -31,6 +31,9 @@ public:
 
     void parameterChanged(int32_t index, float value) override;
     void process(int32_t sampleCount, int32_t controlTick) override;
+    // sampleCount frames while no lane is active, without rendering: the free-running phases
+    // advance in closed form, the noise holds 0.
+    void idle(int32_t sampleCount, int32_t controlTick);
 
     // Written by the parameter hook (any thread), read once per process call.
     std::atomic<int32_t> formIndex{0};    // 0 Rnd, 1 Sin, 2 Tri, 3 Sqr, 4 Saw

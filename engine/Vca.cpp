@@ -2,6 +2,10 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "framework/KeyControl.h"
 #include "framework/OutputMixer.h"
 #include "framework/PluginBase.h"
@@ -10,6 +14,12 @@ Vca::Vca(PluginBase* owner) : owner(owner) { owner->getOutputMixer().addModule(t
 
 // The tremolo depth is read at every sub-block; nothing to derive.
 void Vca::parameterChanged(int32_t, float) {}
+
+void Vca::idle() { std::fill(std::begin(targetGain), std::end(targetGain), 0.0f); }
+
+bool Vca::quiet() const {
+    return std::all_of(std::begin(gain), std::end(gain), [](float g) { return std::fabs(g) < 1e-9f; });
+}
 
 void Vca::process(int32_t sampleCount, int32_t) {
     const int32_t* active = owner->getKeyControl().voiceActive;

@@ -14,6 +14,10 @@ public:
 
     void parameterChanged(int32_t index, float value) override;
     void process(int32_t sampleCount, int32_t controlTick) override;
+    // A sub-block while no lane is active: the gains hold, nothing is rendered.
+    void idle();
+    // True when every lane's gain is below -180 dB.
+    bool quiet() const;
 
     alignas(16) float gain[kLanes] = {};        // current gain per lane
     alignas(16) float targetGain[kLanes] = {};  // gain reached at the end of the sub-block

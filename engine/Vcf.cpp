@@ -66,13 +66,23 @@ void Vcf::updateCoefficients(int32_t currentMode) {
     }
 }
 
-void Vcf::process(int32_t sampleCount, int32_t controlTick) {
+int32_t Vcf::takeMode() {
     const int32_t currentMode = mode.load(std::memory_order_relaxed);
     if (currentMode != blockMode) {
         // A new mode starts from silence: coefficients and states all zero until the next tick.
         std::memset(block, 0, sizeof(Block));
         blockMode = currentMode;
     }
+    return currentMode;
+}
+
+void Vcf::idle(int32_t controlTick) {
+    const int32_t currentMode = takeMode();
+    if (controlTick) updateCoefficients(currentMode);
+}
+
+void Vcf::process(int32_t sampleCount, int32_t controlTick) {
+    const int32_t currentMode = takeMode();
     if (controlTick) updateCoefficients(currentMode);
 
     Block& b = *block;

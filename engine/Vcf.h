@@ -28,6 +28,9 @@ public:
 
     void parameterChanged(int32_t index, float value) override;
     void process(int32_t sampleCount, int32_t controlTick) override;
+    // A sub-block while no lane is active, without filtering: only a mode change takes effect.
+    // The lanes' states stay where the last rendered sub-block left them.
+    void idle(int32_t controlTick);
 
     // Written by the parameter hook (any thread), read once per process call.
     std::atomic<float> lfoDepth{0};  // cutoff depth of lfoModIn, pitch units
@@ -50,4 +53,5 @@ public:
 
 private:
     void updateCoefficients(int32_t currentMode);
+    int32_t takeMode();
 };
