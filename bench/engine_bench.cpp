@@ -3,7 +3,6 @@
 // second; "realtime" is how many times faster than real time.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -14,8 +13,7 @@
 #include "engine/SynthPlugin.h"
 #include "engine/Vca.h"
 #include "engine/Vcf.h"
-#include "framework/Program.h"
-#include "host/platform/resources.h"
+#include "tests/support/FactoryPrograms.h"
 #include "host/vst2/aeffect.h"
 
 namespace {
@@ -36,24 +34,6 @@ VstIntPtr VSTCALL hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, v
     if (opcode == audioMasterVersion) return 2400;
     if (opcode == audioMasterGetTime) return reinterpret_cast<VstIntPtr>(&timeInfo);
     return 0;
-}
-
-// The plug-in finds its factory images in the shared object it is loaded from; linked into this
-// program it finds none. The program's image is taken from the embedded table instead and set
-// parameter by parameter, as a host loads a program file.
-void loadFactoryProgram(SynthPlugin& synth, int program) {
-    synth.setProgram(program);
-    for (const platform::Resource* r = platform::embeddedResources; r->type; ++r) {
-        if (std::strcmp(r->type, "FXP") != 0 || r->id != factoryPrograms[program].resourceId) continue;
-        for (int i = 0; i < synth.getParamCount(); ++i) {
-            const unsigned char* b = r->bytes + 56 + 4 * i;
-            const uint32_t bits = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
-            float value;
-            std::memcpy(&value, &bits, sizeof value);
-            synth.setParameter(i, value);
-        }
-        return;
-    }
 }
 
 void renderBlocks(SynthPlugin& synth, int blocks) {
@@ -85,7 +65,7 @@ void sendNotes(SynthPlugin& synth, int voices, int status) {
 std::unique_ptr<SynthPlugin> playing(int program, int voices) {
     auto synth = std::make_unique<SynthPlugin>(&hostCallback);
     synth->setSampleRate(static_cast<float>(kRate));
-    loadFactoryProgram(*synth, program);
+    support::loadFactoryProgram(*synth, program);
     if (voices > 0) sendNotes(*synth, voices, 0x90);
     renderBlocks(*synth, 90);
     return synth;

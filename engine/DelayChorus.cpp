@@ -1,12 +1,11 @@
 #include "engine/DelayChorus.h"
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
+#include "engine/LaneVector.h"
 #include "framework/OutputMixer.h"
 #include "framework/PluginBase.h"
 
@@ -42,54 +41,34 @@ bool DelayChorus::holdsSound() const {
     return echo || chorus;
 }
 
-void DelayChorus::render(const float* in, int32_t sampleCount) {
-    float* out = stereoOut.data;
-    const int32_t delay = delayFrames();
-    const float level = delayLevel->load(std::memory_order_relaxed);
-    const float depth = chorusDepth->load(std::memory_order_relaxed);
-    constexpr int32_t delayMask = kDelaySize - 1, chorusMask = kChorusSize - 1;
-    // The oscillator and the ring positions live in registers for the sub-block: the stores into
-    // the rings and the output could otherwise alias them and force a reload every frame.
-    float sinPart = chorusSin, cosPart = chorusCos;
-    const float rate = chorusRate;
-    int32_t dw = delayWrite, cw = chorusWrite;
-    for (int32_t frame = 0; frame < sampleCount; ++frame) {
-        // Mono mix: (l0+l4, l1+l5, l2+l6, l3+l7), then (l0+l4 + l1+l5) + (l3+l7 + l2+l6).
-        const __m128 s = _mm_add_ps(_mm_load_ps(in + 8 * frame), _mm_load_ps(in + 8 * frame + 4));
-        const __m128 pairs = _mm_add_ps(s, _mm_shuffle_ps(s, s, _MM_SHUFFLE(2, 3, 0, 1)));
-        const float x = _mm_cvtss_f32(_mm_add_ss(pairs, _mm_movehl_ps(pairs, pairs)));
+DelayChorus::Registers DelayChorus::begin() const {
+    return {chorusSin,   chorusCos,
+            delayWrite,  chorusWrite,
+            delayFrames(), delayLevel->load(std::memory_order_relaxed),
+            chorusDepth->load(std::memory_order_relaxed), chorusRate};
+}
 
-        float sine = sinPart + cosPart;
-        sine = sine < 1.0f ? sine : 1.0f;
-        sine = sine > -1.0f ? sine : -1.0f;
-        sinPart = sine;
-        cosPart = cosPart - rate * sine;
-        dw = (dw + 1) & delayMask;
-        cw = (cw + 1) & chorusMask;
-
-        // Echo: the line holds dry plus echo, so each repeat is `level` times the one before.
-        const float e = delayLine[(dw - delay) & delayMask] * level;
-        delayLine[dw] = x + e + 1e-12f;  // keeps a decaying line out of denormals
-        const float y = x + e;
-        chorusLine[cw] = y;
-
-        // Left tap 1500 - m frames behind, right tap 1500 + m, interpolated linearly.
-        const float m = sinPart * 100.0f;
-        const int32_t mi = static_cast<int32_t>(m);
-        const float r = m - static_cast<float>(mi);
-        const int32_t i = (cw + mi - kChorusCentre) & chorusMask;
-        const float a = chorusLine[i] + (chorusLine[(i + 1) & chorusMask] - chorusLine[i]) * r;
-        const int32_t j = (cw - mi - kChorusCentre) & chorusMask;
-        const float b = chorusLine[j] + (chorusLine[(j - 1) & chorusMask] - chorusLine[j]) * r;
-        out[2 * frame] = a * depth + y;
-        out[2 * frame + 1] = b * depth + y;
-    }
-    chorusSin = sinPart, chorusCos = cosPart;
+void DelayChorus::end(const Registers& r, int32_t sampleCount) {
     // The chorus ring now holds this sub-block's dry-plus-echo values: the loudest counts.
     float loudest = 0.0f;
-    for (int32_t k = 0; k < sampleCount; ++k) loudest = std::max(loudest, std::fabs(chorusLine[(chorusWrite + 1 + k) & chorusMask]));
-    delayWrite = dw, chorusWrite = cw;
+    for (int32_t k = 1; k <= sampleCount; ++k)
+        loudest = std::max(loudest, std::fabs(chorusLine[(chorusWrite + k) & (kChorusSize - 1)]));
     framesSinceLoud = loudest > kQuiet ? 0 : std::min(framesSinceLoud + sampleCount, kDelaySize);
+    chorusSin = r.sinPart, chorusCos = r.cosPart;
+    delayWrite = r.dw, chorusWrite = r.cw;
+}
+
+// The oscillator and the ring positions live in registers for the sub-block: r's address never
+// leaves this function, so the stores into the rings and the output cannot alias it.
+void DelayChorus::render(const float* in, int32_t sampleCount) {
+    const Registers first = begin();
+    Registers r = first;
+    float* out = stereoOut.data;
+    for (int32_t frame = 0; frame < sampleCount; ++frame) {
+        const Lanes4 lanes[2] = {Lanes4::load(in + 8 * frame), Lanes4::load(in + 8 * frame + 4)};
+        step(r, lanes, out + 2 * frame);
+    }
+    end(Registers(r), sampleCount);
 }
 
 namespace {

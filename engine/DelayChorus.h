@@ -30,6 +30,18 @@ public:
     // True while the rings can still give sound: an echo or chorus tap above kQuiet at a level
     // that is not 0.
     bool holdsSound() const;
+    // The parts of render, for a driver that runs the voice modules frame by frame: the
+    // sub-block's registers (begin), one frame from the eight lanes in groups of a vector V of
+    // lanes (LaneVector.h), and the registers stored back (end).
+    struct Registers {
+        float sinPart, cosPart;  // chorus oscillator
+        int32_t dw, cw;          // newest ring positions
+        int32_t delay;           // echo length, frames
+        float level, depth, rate;
+    };
+    Registers begin() const;
+    template <class V> [[gnu::always_inline]] void step(Registers& r, const V (&lanes)[kLanes / V::kWidth], float* out);
+    void end(const Registers& r, int32_t sampleCount);
     // sampleCount frames of silence in and out: the rings' positions move and the chorus sweep
     // turns as rendering would move them, the output is exact zeros.
     void idle(int32_t sampleCount);
@@ -56,3 +68,32 @@ public:
     const ParamValue* delayTime = &nullParam;    // note value selector, [1/32] .. [1/1]
     const ParamValue* delayLevel = &nullParam;   // echo level and feedback
 };
+
+template <class V> inline void DelayChorus::step(Registers& r, const V (&lanes)[kLanes / V::kWidth], float* out) {
+    constexpr int32_t delayMask = kDelaySize - 1, chorusMask = kChorusSize - 1;
+    const float x = sumLanes(lanes);
+    float sine = r.sinPart + r.cosPart;
+    sine = sine < 1.0f ? sine : 1.0f;
+    sine = sine > -1.0f ? sine : -1.0f;
+    r.sinPart = sine;
+    r.cosPart = r.cosPart - r.rate * sine;
+    r.dw = (r.dw + 1) & delayMask;
+    r.cw = (r.cw + 1) & chorusMask;
+
+    // Echo: the line holds dry plus echo, so each repeat is `level` times the one before.
+    const float e = delayLine[(r.dw - r.delay) & delayMask] * r.level;
+    delayLine[r.dw] = x + e + 1e-12f;  // keeps a decaying line out of denormals
+    const float y = x + e;
+    chorusLine[r.cw] = y;
+
+    // Left tap 1500 - m frames behind, right tap 1500 + m, interpolated linearly.
+    const float m = r.sinPart * 100.0f;
+    const int32_t mi = static_cast<int32_t>(m);
+    const float f = m - static_cast<float>(mi);
+    const int32_t i = (r.cw + mi - kChorusCentre) & chorusMask;
+    const float a = chorusLine[i] + (chorusLine[(i + 1) & chorusMask] - chorusLine[i]) * f;
+    const int32_t j = (r.cw - mi - kChorusCentre) & chorusMask;
+    const float b = chorusLine[j] + (chorusLine[(j - 1) & chorusMask] - chorusLine[j]) * f;
+    out[0] = a * r.depth + y;
+    out[1] = b * r.depth + y;
+}
