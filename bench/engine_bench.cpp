@@ -13,6 +13,7 @@
 #include "engine/SynthPlugin.h"
 #include "engine/Vca.h"
 #include "engine/Vcf.h"
+#include "engine/VoiceChain.h"
 #include "tests/support/FactoryPrograms.h"
 #include "host/vst2/aeffect.h"
 
@@ -95,6 +96,15 @@ void BM_Engine(benchmark::State& state) {
     timeBlocks(state, synths);
 }
 BENCHMARK(BM_Engine)->ArgNames({"program", "voices"})->ArgsProduct({{0, kSpaceChorus}, {0, 1, 4, 8}});
+
+// The same with the four-lane SSE loop that processors without AVX2 run.
+void BM_EngineFourWide(benchmark::State& state) {
+    std::vector<std::unique_ptr<SynthPlugin>> synths;
+    synths.push_back(playing(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+    synths.front()->voiceChain->eightWide = false;
+    timeBlocks(state, synths);
+}
+BENCHMARK(BM_EngineFourWide)->ArgNames({"program", "voices"})->ArgsProduct({{0, kSpaceChorus}, {8}});
 
 // Eight voices played, released and rendered until their release and the echo have died away.
 void BM_EngineAfterRelease(benchmark::State& state) {
