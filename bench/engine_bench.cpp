@@ -14,8 +14,8 @@
 #include "engine/Vca.h"
 #include "engine/Vcf.h"
 #include "engine/VoiceChain.h"
-#include "tests/support/FactoryPrograms.h"
 #include "host/vst2/aeffect.h"
+#include "tests/support/FactoryPrograms.h"
 
 namespace {
 

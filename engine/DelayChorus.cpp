@@ -42,10 +42,14 @@ bool DelayChorus::holdsSound() const {
 }
 
 DelayChorus::Registers DelayChorus::begin() const {
-    return {chorusSin,   chorusCos,
-            delayWrite,  chorusWrite,
-            delayFrames(), delayLevel->load(std::memory_order_relaxed),
-            chorusDepth->load(std::memory_order_relaxed), chorusRate};
+    return {chorusSin,
+            chorusCos,
+            delayWrite,
+            chorusWrite,
+            delayFrames(),
+            delayLevel->load(std::memory_order_relaxed),
+            chorusDepth->load(std::memory_order_relaxed),
+            chorusRate};
 }
 
 void DelayChorus::end(const Registers& r, int32_t sampleCount) {

@@ -40,7 +40,8 @@ public:
         float level, depth, rate;
     };
     Registers begin() const;
-    template <class V> [[gnu::always_inline]] void step(Registers& r, const V (&lanes)[kLanes / V::kWidth], float* out);
+    template <class V>
+    [[gnu::always_inline]] void step(Registers& r, const V (&lanes)[kLanes / V::kWidth], float* out);
     void end(const Registers& r, int32_t sampleCount);
     // sampleCount frames of silence in and out: the rings' positions move and the chorus sweep
     // turns as rendering would move them, the output is exact zeros.
@@ -69,7 +70,8 @@ public:
     const ParamValue* delayLevel = &nullParam;   // echo level and feedback
 };
 
-template <class V> inline void DelayChorus::step(Registers& r, const V (&lanes)[kLanes / V::kWidth], float* out) {
+template <class V>
+inline void DelayChorus::step(Registers& r, const V (&lanes)[kLanes / V::kWidth], float* out) {
     constexpr int32_t delayMask = kDelaySize - 1, chorusMask = kChorusSize - 1;
     const float x = sumLanes(lanes);
     float sine = r.sinPart + r.cosPart;

@@ -52,8 +52,10 @@ public:
     // False for shapeD = +0 (Tri, Sqr, Saw), whose waveform skips the cubic term (wave).
     static bool cubic(const Shape& k) { return !(k.d == 0.0f && !std::signbit(k.d)); }
     // Inlined into the frame loops, whose registers they share.
-    template <class V> [[gnu::always_inline]] V position(V& phase, int32_t h) const;
-    template <bool kCubic, class V> [[gnu::always_inline]] V wave(const Shape& shape, V a, int32_t h) const;
+    template <class V>
+    [[gnu::always_inline]] V position(V& phase, int32_t h) const;
+    template <bool kCubic, class V>
+    [[gnu::always_inline]] V wave(const Shape& shape, V a, int32_t h) const;
 
     // Written by the parameter hook (any thread), read once per process call.
     std::atomic<int32_t> formIndex{0};    // 0 Rnd, 1 Sin, 2 Tri, 3 Sqr, 4 Saw
@@ -82,7 +84,8 @@ private:
 
 // Stage 1 of a frame: the phase moves on, and a is 0 through the gap, then 0..1 over the rest of
 // the cycle.
-template <class V> inline V Osc::position(V& phase, int32_t h) const {
+template <class V>
+inline V Osc::position(V& phase, int32_t h) const {
     const V one(1.0f);
     phase = phase + V::load(voiceState->inc + h);
     phase = phase - ((phase >= one) & one);
@@ -92,7 +95,8 @@ template <class V> inline V Osc::position(V& phase, int32_t h) const {
 // Stage 2: the waveform at a. kCubic: the sine's cubic term; with shapeD = +0 (Tri, Sqr, Saw),
 // s - shapeD * s^3 is s + 0, since |s| is at most 25000 the product is a zero of the sign of s, and
 // only -0 turns into +0.
-template <bool kCubic, class V> inline V Osc::wave(const Shape& k, V a, int32_t h) const {
+template <bool kCubic, class V>
+inline V Osc::wave(const Shape& k, V a, int32_t h) const {
     const V one(1.0f), half(0.5f);
     // u: a triangle (or, for the saw, a ramp) over a, centred on 0.
     const V u = min(V(k.b) - a, max(V(k.a) - a, a)) - half;
@@ -103,7 +107,7 @@ template <bool kCubic, class V> inline V Osc::wave(const Shape& k, V a, int32_t 
     // Edge softener: falls to 0 within one increment of a = 0, 0.5 and 1.
     const V m = min(one - a, a);
     const V q = min(m, half - m);
-    const V g = min(q * V::load(voiceState->oneMinusPw + h), V::load(voiceState->inc + h)) *
-                V::load(voiceState->rcpInc + h);
+    const V g =
+        min(q * V::load(voiceState->oneMinusPw + h), V::load(voiceState->inc + h)) * V::load(voiceState->rcpInc + h);
     return s * g;
 }

@@ -18,7 +18,8 @@ public:
     // sub-block's targets and per-frame steps, and one frame of the lanes from h in a vector V of
     // lanes (LaneVector.h), their gains held in a register.
     void control(int32_t sampleCount);
-    template <class V> [[gnu::always_inline]] V step(V in, V& laneGain, int32_t h) const {
+    template <class V>
+    [[gnu::always_inline]] V step(V in, V& laneGain, int32_t h) const {
         const V out = in * laneGain;
         laneGain = laneGain + V::load(gainStep + h);
         return out;

@@ -36,12 +36,16 @@ public:
     // sub-block's mode and coefficients (returns the mode), and one frame of the lanes from h in a
     // vector V of lanes (LaneVector.h), their states held in registers.
     int32_t control(int32_t controlTick);
-    template <class V> struct Ladder {
+    template <class V>
+    struct Ladder {
         V xPrev, y1, y2, y3, y4;  // previous first-section input, section outputs
     };
-    template <class V> Ladder<V> loadLadder(int32_t h) const;
-    template <class V> void storeLadder(const Ladder<V>& s, int32_t h);
-    template <bool kBandPass, class V> [[gnu::always_inline]] V step(Ladder<V>& s, V x, int32_t h) const;
+    template <class V>
+    Ladder<V> loadLadder(int32_t h) const;
+    template <class V>
+    void storeLadder(const Ladder<V>& s, int32_t h);
+    template <bool kBandPass, class V>
+    [[gnu::always_inline]] V step(Ladder<V>& s, V x, int32_t h) const;
 
     // Written by the parameter hook (any thread), read once per process call.
     std::atomic<float> lfoDepth{0};  // cutoff depth of lfoModIn, pitch units
@@ -66,12 +70,14 @@ private:
     void updateCoefficients(int32_t currentMode);
 };
 
-template <class V> Vcf::Ladder<V> Vcf::loadLadder(int32_t h) const {
+template <class V>
+Vcf::Ladder<V> Vcf::loadLadder(int32_t h) const {
     const Block& b = *block;
     return {V::load(b.xPrev + h), V::load(b.y1 + h), V::load(b.y2 + h), V::load(b.y3 + h), V::load(b.y4 + h)};
 }
 
-template <class V> void Vcf::storeLadder(const Ladder<V>& s, int32_t h) {
+template <class V>
+void Vcf::storeLadder(const Ladder<V>& s, int32_t h) {
     Block& b = *block;
     s.xPrev.store(b.xPrev + h);
     s.y1.store(b.y1 + h);
@@ -83,7 +89,8 @@ template <class V> void Vcf::storeLadder(const Ladder<V>& s, int32_t h) {
 // One frame: the recursion, then the mode's output, 3 * (y3' - y4') in band-pass and y4'
 // otherwise, clamped to +-1. The coefficients are read from the block at each use, loads off the
 // recursion's path, which leaves the registers to the states.
-template <bool kBandPass, class V> inline V Vcf::step(Ladder<V>& s, V x, int32_t h) const {
+template <bool kBandPass, class V>
+inline V Vcf::step(Ladder<V>& s, V x, int32_t h) const {
     const Block& b = *block;
     const V a0 = V::load(b.a0 + h), a1 = V::load(b.a1 + h), k = V::load(b.k + h);
     auto section = [&](V in, V inPrev, V y) { return (a0 * in + a1 * inPrev) - k * y; };

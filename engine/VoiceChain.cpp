@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine/DelayChorus.h"
+#include "engine/LaneVector.h"
 #include "engine/Osc.h"
 #include "engine/Vca.h"
 #include "engine/Vcf.h"
-#include "engine/LaneVector.h"
 #include "engine/VoiceChainFrames.h"
 #include "framework/KeyControl.h"
 

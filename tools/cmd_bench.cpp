@@ -121,7 +121,8 @@ void bench(const BenchOptions& o) {
 }  // namespace
 
 void addBenchCommand(CLI::App& app) {
-    CLI::App* cmd = app.add_subcommand("bench", "Time per frame of Brisklet and of other plug-ins, idle and playing 1 and 8 voices");
+    CLI::App* cmd = app.add_subcommand(
+        "bench", "Time per frame of Brisklet and of other plug-ins, idle and playing 1 and 8 voices");
     auto o = std::make_shared<BenchOptions>();
     o->plugin = defaultPluginPath();
     cmd->add_option("--vs", o->peers, "Another VST 2 instrument to measure (repeatable)")->allow_extra_args(false);
