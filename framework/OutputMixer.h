@@ -25,6 +25,16 @@ private:
     uint32_t callersMode;
 };
 
+// A run of consecutive modules in the run list that the instrument renders together, in place of
+// their own Module::process calls.
+class ModuleChain {
+public:
+    virtual void process(int32_t sampleCount, int32_t controlTick) = 0;
+
+protected:
+    ~ModuleChain() = default;
+};
+
 class OutputMixer {
 public:
     explicit OutputMixer(PluginBase* owner);
@@ -34,6 +44,10 @@ public:
     void parameterChanged(int32_t index, float value);
     // mode '+' (43) adds to the buffers, any other value overwrites; advances left and right.
     void process(int32_t sampleCount, float** left, float** right, int32_t mode, int32_t controlTick);
+
+    // From now on modules first .. first + length - 1 run as one chain: chain->process in place
+    // of theirs, at their place in the order.
+    void setChain(ModuleChain* chain, int32_t first, int32_t length);
 
     int32_t moduleCount() const { return count; }
     Module* moduleAt(int32_t i) const { return modules[i]; }
@@ -47,4 +61,6 @@ private:
     Module* modules[kMaxModules] = {};
     int32_t kinds[kMaxModules] = {};
     int32_t count = 0;
+    ModuleChain* chain = nullptr;
+    int32_t chainFirst = 0, chainLength = 0;
 };
