@@ -5,7 +5,6 @@
 
 #include "framework/ExpTables.h"
 #include "framework/OutputMixer.h"
-#include "framework/Random.h"
 #include "framework/PluginBase.h"
 
 namespace {
@@ -61,8 +60,7 @@ void Lfo::process(int32_t, int32_t controlTick) {
     } else {
         if (phase >= 0.5f) {
             phase -= 0.5f;
-            // Uniform over -1 .. 1 - 1/16384, like the oscillator's noise.
-            heldValue = (static_cast<float>(Random::next()) * (1.0f / 32768.0f) - 0.5f) * 2.0f;
+            heldValue = owner->getRandom().nextBipolar();
         }
         value = heldValue;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 #include "framework/Module.h"
@@ -24,6 +25,11 @@ public:
         float phase[kLanes] = {};          // cycles, 0 <= phase < 1
     };
 
+    // The waveform coefficients of the current form.
+    struct Shape {
+        float a, b, c, d;
+    };
+
     explicit Osc(PluginBase* owner);
     ~Osc();
     Osc(const Osc&) = delete;
@@ -31,6 +37,25 @@ public:
 
     void parameterChanged(int32_t index, float value) override;
     void process(int32_t sampleCount, int32_t controlTick) override;
+    // sampleCount frames while no lane is active, without rendering: the free-running phases
+    // advance in closed form, the noise holds 0.
+    void idle(int32_t sampleCount, int32_t controlTick);
+
+    // The parts of process, for a driver that runs the voice modules frame by frame: the control
+    // update; the Rnd form's whole sub-block into audioOut (a scalar loop around the shared random
+    // generator); and the two stages of one frame of the other forms for the lanes from h, in a
+    // vector V of lanes (LaneVector.h).
+    void control(int32_t controlTick);
+    bool noiseForm() const { return formIndex.load(std::memory_order_relaxed) == 0; }
+    void renderNoise(int32_t sampleCount);
+    Shape shape() const;
+    // False for shapeD = +0 (Tri, Sqr, Saw), whose waveform skips the cubic term (wave).
+    static bool cubic(const Shape& k) { return !(k.d == 0.0f && !std::signbit(k.d)); }
+    // Inlined into the frame loops, whose registers they share.
+    template <class V>
+    [[gnu::always_inline]] V position(V& phase, int32_t h) const;
+    template <bool kCubic, class V>
+    [[gnu::always_inline]] V wave(const Shape& shape, V a, int32_t h) const;
 
     // Written by the parameter hook (any thread), read once per process call.
     std::atomic<int32_t> formIndex{0};    // 0 Rnd, 1 Sin, 2 Tri, 3 Sqr, 4 Saw
@@ -56,3 +81,33 @@ public:
 private:
     void updateControl();
 };
+
+// Stage 1 of a frame: the phase moves on, and a is 0 through the gap, then 0..1 over the rest of
+// the cycle.
+template <class V>
+inline V Osc::position(V& phase, int32_t h) const {
+    const V one(1.0f);
+    phase = phase + V::load(voiceState->inc + h);
+    phase = phase - ((phase >= one) & one);
+    return max(phase - V::load(voiceState->pw + h), V(0.0f)) * V::load(voiceState->rcpOneMinusPw + h);
+}
+
+// Stage 2: the waveform at a. kCubic: the sine's cubic term; with shapeD = +0 (Tri, Sqr, Saw),
+// s - shapeD * s^3 is s + 0, since |s| is at most 25000 the product is a zero of the sign of s, and
+// only -0 turns into +0.
+template <bool kCubic, class V>
+inline V Osc::wave(const Shape& k, V a, int32_t h) const {
+    const V one(1.0f), half(0.5f);
+    // u: a triangle (or, for the saw, a ramp) over a, centred on 0.
+    const V u = min(V(k.b) - a, max(V(k.a) - a, a)) - half;
+    V s = u * V(k.c);
+    if constexpr (kCubic) s = s - V(k.d) * ((s * s) * s);
+    else s = s + V(0.0f);
+    s = min(max(s, V(-1.0f)), one);
+    // Edge softener: falls to 0 within one increment of a = 0, 0.5 and 1.
+    const V m = min(one - a, a);
+    const V q = min(m, half - m);
+    const V g =
+        min(q * V::load(voiceState->oneMinusPw + h), V::load(voiceState->inc + h)) * V::load(voiceState->rcpInc + h);
+    return s * g;
+}

@@ -8,6 +8,7 @@
 #include "framework/OutputMixer.h"
 #include "engine/Vca.h"
 #include "engine/Vcf.h"
+#include "engine/VoiceChain.h"
 
 AudioEffect* createInstrument(audioMasterCallback audioMaster) { return new SynthPlugin(audioMaster); }
 
@@ -29,6 +30,7 @@ SynthPlugin::~SynthPlugin() {
     delete eg1;
     delete lfo1;
     delete egAD;
+    delete voiceChain;
 }
 
 void SynthPlugin::createModules() {
@@ -40,6 +42,9 @@ void SynthPlugin::createModules() {
     eg1 = new Eg(this);
     lfo1 = new Lfo(this);
     egAD = new EgAD(this);
+    // The first four modules of the run list make the voices' audio path.
+    voiceChain = new VoiceChain(getKeyControl(), *osc1, *vcf1, *vca1, *delayChorus);
+    getOutputMixer().setChain(voiceChain, 0, 4);
 }
 
 void SynthPlugin::patch() {

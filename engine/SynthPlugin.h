@@ -11,6 +11,7 @@ class DelayChorus;
 class Eg;
 class Lfo;
 class EgAD;
+class VoiceChain;
 
 // The instrument's tables (InstrumentTables.cpp).
 constexpr int32_t kBriskletParamCount = 29;
@@ -28,6 +29,7 @@ public:
     Eg* eg1 = nullptr;
     Lfo* lfo1 = nullptr;
     EgAD* egAD = nullptr;
+    VoiceChain* voiceChain = nullptr;  // runs Osc, Vcf, Vca and DelayChorus
 
 private:
     void createModules();

@@ -1,7 +1,10 @@
 #include "engine/Vca.h"
 
-#include <xmmintrin.h>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
+#include "engine/LaneVector.h"
 #include "framework/KeyControl.h"
 #include "framework/OutputMixer.h"
 #include "framework/PluginBase.h"
@@ -11,30 +14,35 @@ Vca::Vca(PluginBase* owner) : owner(owner) { owner->getOutputMixer().addModule(t
 // The tremolo depth is read at every sub-block; nothing to derive.
 void Vca::parameterChanged(int32_t, float) {}
 
-void Vca::process(int32_t sampleCount, int32_t) {
+void Vca::idle() { std::fill(std::begin(targetGain), std::end(targetGain), 0.0f); }
+
+bool Vca::quiet() const {
+    return std::all_of(std::begin(gain), std::end(gain), [](float g) { return std::fabs(g) < 1e-9f; });
+}
+
+void Vca::control(int32_t sampleCount) {
     const int32_t* active = owner->getKeyControl().voiceActive;
     const float depth = lfo1Vca1Mod->load(std::memory_order_relaxed);
-    alignas(16) float step[kLanes];
     for (int32_t lane = kLanes - 1; lane >= 0; --lane) {
         if (active[lane]) {
             targetGain[lane] = (lfoIn[lane] * depth + 1.0f) * levelIn[lane];
-            step[lane] = (targetGain[lane] - gain[lane]) / static_cast<float>(sampleCount);
+            gainStep[lane] = (targetGain[lane] - gain[lane]) / static_cast<float>(sampleCount);
         } else {
             targetGain[lane] = 0.0f;
-            step[lane] = 0.0f;
+            gainStep[lane] = 0.0f;
         }
     }
+}
 
-    __m128 gainL = _mm_load_ps(gain), gainH = _mm_load_ps(gain + 4);
-    const __m128 stepL = _mm_load_ps(step), stepH = _mm_load_ps(step + 4);
+void Vca::process(int32_t sampleCount, int32_t) {
+    control(sampleCount);
+    Lanes4 gainL = Lanes4::load(gain), gainH = Lanes4::load(gain + 4);
     const float* in = audioIn->data;
     float* out = audioOut.data;
     for (int32_t frame = 0; frame < sampleCount; ++frame) {
-        _mm_store_ps(out + 8 * frame, _mm_mul_ps(_mm_load_ps(in + 8 * frame), gainL));
-        _mm_store_ps(out + 8 * frame + 4, _mm_mul_ps(_mm_load_ps(in + 8 * frame + 4), gainH));
-        gainL = _mm_add_ps(gainL, stepL);
-        gainH = _mm_add_ps(gainH, stepH);
+        step(Lanes4::load(in + 8 * frame), gainL, 0).store(out + 8 * frame);
+        step(Lanes4::load(in + 8 * frame + 4), gainH, 4).store(out + 8 * frame + 4);
     }
-    _mm_store_ps(gain, gainL);
-    _mm_store_ps(gain + 4, gainH);
+    gainL.store(gain);
+    gainH.store(gain + 4);
 }

@@ -13,6 +13,18 @@ std::atomic<FILE*> logFile{nullptr};
 std::atomic<DWORD> startTime{0};
 
 int elapsed() { return static_cast<int>(GetTickCount() - startTime.load(std::memory_order_relaxed)); }
+
+#if defined(_WIN32)
+// A Windows host may free the DLL and load it again many times in one process (a plug-in scan
+// does): the log closes when the DLL goes, or the open files would pile up in the C runtime and
+// the last one stay locked. No instance exists then, and at the process's end Windows has stopped
+// the other threads first. (On Linux the library is never unloaded.)
+struct CloseWhenUnloaded {
+    ~CloseWhenUnloaded() {
+        if (FILE* file = logFile.exchange(nullptr)) std::fclose(file);
+    }
+} closeWhenUnloaded;
+#endif
 }  // namespace
 
 namespace DebugLog {

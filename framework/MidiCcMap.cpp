@@ -27,7 +27,7 @@ void settingsPathFor(char (&path)[260]) {
 }  // namespace
 
 MidiCcMap::MidiCcMap(int32_t count, const ParamDesc* table)
-    : table(table), count(count), ccs(new int32_t[count]), targets(new int32_t[count]) {
+    : table(table), count(count), ccs(new int32_t[count]), targets(new int32_t[count]), asRead(new int32_t[count]) {
     settingsPathFor(path);
     for (int32_t i = 0; i < count; ++i) {
         ccs[i] = kEmpty;
@@ -37,6 +37,7 @@ MidiCcMap::MidiCcMap(int32_t count, const ParamDesc* table)
         const int32_t controller =
             path[0] ? static_cast<int32_t>(GetPrivateProfileIntA(kSection, table[i].name, table[i].defaultController, path))
                     : table[i].defaultController;
+        asRead[i] = controller;
         insert(controller, i);
     }
 }
@@ -63,7 +64,9 @@ void MidiCcMap::apply(AudioEffect& plugin, int32_t controller, float value) cons
 int32_t MidiCcMap::controllerOf(int32_t target) const {
     for (int32_t j = 0; j < count; ++j)
         if (ccs[j] != kEmpty && targets[j] == target) return ccs[j];
-    return 0;
+    // 255 or more: no entry. Written back as read, so that the parameter stays unmapped instead
+    // of falling to controller 0, which every bank select would then move.
+    return asRead[target];
 }
 
 void MidiCcMap::save() const {

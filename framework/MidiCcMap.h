@@ -22,7 +22,8 @@ public:
     void save() const;
 
     const char* settingsPath() const { return path; }
-    int32_t controllerOf(int32_t target) const;  // 0 when the parameter has no entry
+    // The parameter's controller; for one without an entry, the number the file gave it.
+    int32_t controllerOf(int32_t target) const;
 
     static constexpr int32_t kEmpty = 255;
 
@@ -32,4 +33,5 @@ private:
     int32_t count;
     std::unique_ptr<int32_t[]> ccs;      // ascending; kEmpty marks an empty entry
     std::unique_ptr<int32_t[]> targets;  // parameter index of the same entry
+    std::unique_ptr<int32_t[]> asRead;   // per parameter: the number read, written back when unmapped
 };

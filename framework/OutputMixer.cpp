@@ -4,6 +4,10 @@
 
 #include "framework/PluginBase.h"
 
+ProcessingFpScope::ProcessingFpScope() : callersMode(_mm_getcsr()) { _mm_setcsr(kProcessingFpMode); }
+
+ProcessingFpScope::~ProcessingFpScope() { _mm_setcsr(callersMode); }
+
 OutputMixer::OutputMixer(PluginBase* owner) : owner(owner) {}
 
 void OutputMixer::addModule(Module* module) {
@@ -21,10 +25,23 @@ void OutputMixer::parameterChanged(int32_t index, float value) {
     for (int32_t i = 0; i < count; ++i) modules[i]->parameterChanged(index, value);
 }
 
+void OutputMixer::setChain(ModuleChain* newChain, int32_t first, int32_t length) {
+    chain = newChain;
+    chainFirst = first;
+    chainLength = length;
+}
+
 void OutputMixer::process(int32_t sampleCount, float** left, float** right, int32_t mode, int32_t controlTick) {
     // Flush-to-zero on, all exceptions masked, round to nearest: no module meets a denormal.
-    _mm_setcsr(0x9F80);
-    for (int32_t i = 0; i < count; ++i) modules[i]->process(sampleCount, controlTick);
+    _mm_setcsr(kProcessingFpMode);
+    for (int32_t i = 0; i < count; ++i) {
+        if (chain && i == chainFirst) {
+            chain->process(sampleCount, controlTick);
+            i += chainLength - 1;
+        } else {
+            modules[i]->process(sampleCount, controlTick);
+        }
+    }
 
     const Param* params = owner->getParams();
     const float volume = params[kVolume].get();

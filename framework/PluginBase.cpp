@@ -9,18 +9,12 @@
 #include "framework/ExpTables.h"
 #include "framework/KeyControl.h"
 #include "framework/OutputMixer.h"
-#include "framework/Random.h"
 #include "framework/DebugLog.h"
 #include "host/platform/win32.h"
 
 std::atomic<bool> editorFailed{false};
 
 namespace {
-
-void copyName(char* destination, const char* text, size_t size) {
-    std::strncpy(destination, text ? text : "", size - 1);
-    destination[size - 1] = 0;
-}
 
 bool equalsIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -59,14 +53,13 @@ PluginBase::PluginBase(audioMasterCallback audioMaster, int32_t paramCount, cons
                        const char* effectName, const char* productName, const char* vendorName)
     : AudioEffectX(audioMaster, kNumPrograms, paramCount) {
     DebugLog::start();
-    copyName(this->effectName, effectName, sizeof this->effectName);
-    copyName(this->productName, productName, sizeof this->productName);
-    copyName(this->vendorName, vendorName, sizeof this->vendorName);
+    copyText(this->effectName, effectName, sizeof this->effectName);
+    copyText(this->productName, productName, sizeof this->productName);
+    copyText(this->vendorName, vendorName, sizeof this->vendorName);
     outputMixer = std::make_unique<OutputMixer>(this);
     keyControl = std::make_unique<KeyControl>();
     this->paramCount = paramCount;
     params = std::make_unique<Param[]>(paramCount);
-    Random::seed(5);
     midiCcMap = std::make_unique<MidiCcMap>(paramCount, table);
     for (int32_t i = 0; i < paramCount; ++i) params[i].fillFrom(table[i]);
 
@@ -104,7 +97,7 @@ void PluginBase::loadPrograms(const ParamDesc* table) {
             }
         }
         programs[k]->loadImage(image);
-        copyName(programs[k]->name, factoryPrograms[k].name, sizeof programs[k]->name);
+        copyText(programs[k]->name, factoryPrograms[k].name, sizeof programs[k]->name);
     }
 }
 
@@ -141,16 +134,18 @@ float PluginBase::getParameter(VstInt32 index) {
     return params[index].get();
 }
 
+bool PluginBase::canParameterBeAutomated(VstInt32 index) { return index >= 0 && index < paramCount; }
+
 void PluginBase::getParameterName(VstInt32 index, char* text) {
     const bool valid = index >= 0 && index < paramCount;
     DebugLog::writef("%s %d %s", "getParameterName", index, valid ? params[index].name : "");
-    copyName(text, valid ? params[index].name : "", sizeof params[0].name);
+    copyText(text, valid ? params[index].name : "", kParamTextCapacity);
 }
 
 void PluginBase::getParameterLabel(VstInt32 index, char* text) {
     const bool valid = index >= 0 && index < paramCount;
     DebugLog::writef("%s %d %s", "getParameterLabel", index, valid ? params[index].label : "");
-    copyName(text, valid ? params[index].label : "", sizeof params[0].label);
+    copyText(text, valid ? params[index].label : "", kParamTextCapacity);
 }
 
 void PluginBase::getParameterDisplay(VstInt32 index, char* text) {
@@ -159,7 +154,7 @@ void PluginBase::getParameterDisplay(VstInt32 index, char* text) {
         text[0] = 0;
         return;
     }
-    float2string(params[index].get(), text, 16);
+    float2string(params[index].get(), text, kParamTextCapacity);
 }
 
 Param* PluginBase::findParam(const char* name) {
@@ -181,20 +176,21 @@ void PluginBase::setProgram(VstInt32 index) {
 }
 
 void PluginBase::setProgramName(char* name) {
-    DebugLog::writef("%s %s", "setProgramName", name);
-    copyName(programs[curProgram.load()]->name, name, sizeof programs[0]->name);
+    // The host's text is read up to the length of a program name, terminated or not.
+    DebugLog::writef("%s %.*s", "setProgramName", static_cast<int>(kProgramNameCapacity - 1), name);
+    copyText(programs[curProgram.load()]->name, name, sizeof programs[0]->name);
 }
 
 void PluginBase::getProgramName(char* text) {
     const char* name = programs[curProgram.load()]->name;
     DebugLog::writef("%s %s", "getProgramName", name);
-    copyName(text, name, sizeof programs[0]->name);
+    copyText(text, name, kProgramNameCapacity);
 }
 
 bool PluginBase::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
     DebugLog::write("getProgramNameIndexed");
     if (index < 0 || index >= kNumPrograms) return false;
-    copyName(text, programs[index]->name, sizeof programs[0]->name);
+    copyText(text, programs[index]->name, kProgramNameCapacity);
     return true;
 }
 
@@ -207,8 +203,10 @@ bool PluginBase::copyProgram(VstInt32 destination) {
 }
 
 namespace {
+bool isMidiChannel(VstInt32 channel) { return channel >= 0 && channel <= 15; }
+
 void fillBasicProgram(MidiProgramName* name) {
-    copyName(name->name, "Basic", sizeof name->name);
+    AudioEffect::copyText(name->name, "Basic", sizeof name->name);
     name->midiProgram = 0;
     name->midiBankMsb = -1;
     name->midiBankLsb = -1;
@@ -218,22 +216,22 @@ void fillBasicProgram(MidiProgramName* name) {
 }
 }  // namespace
 
-VstInt32 PluginBase::getMidiProgramName(VstInt32 /*channel*/, MidiProgramName* name) {
-    if (!name || name->thisProgramIndex < 0 || name->thisProgramIndex > 127) return 0;
+VstInt32 PluginBase::getMidiProgramName(VstInt32 channel, MidiProgramName* name) {
+    if (!isMidiChannel(channel) || !name || name->thisProgramIndex < 0 || name->thisProgramIndex > 127) return 0;
     fillBasicProgram(name);
     return 1;
 }
 
 VstInt32 PluginBase::getCurrentMidiProgram(VstInt32 channel, MidiProgramName* name) {
-    if (channel < 0 || channel > 15 || !name) return -1;
+    if (!isMidiChannel(channel) || !name) return -1;
     name->thisProgramIndex = midiProgramOfChannel[channel];
     fillBasicProgram(name);
     return name->thisProgramIndex;
 }
 
-VstInt32 PluginBase::getMidiProgramCategory(VstInt32 /*channel*/, MidiProgramCategory* category) {
-    if (!category) return 0;
-    copyName(category->name, "None", sizeof category->name);
+VstInt32 PluginBase::getMidiProgramCategory(VstInt32 channel, MidiProgramCategory* category) {
+    if (!isMidiChannel(channel) || !category) return 0;
+    copyText(category->name, "None", sizeof category->name);
     category->parentCategoryIndex = -1;
     category->flags = 0;
     return 1;
@@ -241,8 +239,8 @@ VstInt32 PluginBase::getMidiProgramCategory(VstInt32 /*channel*/, MidiProgramCat
 
 bool PluginBase::hasMidiProgramsChanged(VstInt32 /*channel*/) { return false; }
 
-bool PluginBase::getMidiKeyName(VstInt32 /*channel*/, MidiKeyName* keyName) {
-    if (keyName) {
+bool PluginBase::getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) {
+    if (isMidiChannel(channel) && keyName) {
         keyName->keyName[0] = 0;
         keyName->reserved = 0;
         keyName->flags = 0;
@@ -272,7 +270,7 @@ void PluginBase::setBlockSize(VstInt32 size) { AudioEffectX::setBlockSize(size);
 void PluginBase::resume() { wantEvents(1); }
 
 bool PluginBase::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
-    if (index > 1) return false;
+    if (index < 0 || index >= cEffect.numOutputs) return false;
     std::snprintf(properties->label, sizeof properties->label, "%s%1d", effectName, index + 1);
     properties->flags = kVstPinIsActive | kVstPinIsStereo;
     return true;
@@ -280,34 +278,42 @@ bool PluginBase::getOutputProperties(VstInt32 index, VstPinProperties* propertie
 
 bool PluginBase::getEffectName(char* text) {
     DebugLog::writef("%s %s", "getEffectName", effectName);
-    copyName(text, effectName, sizeof effectName);
+    copyText(text, effectName, kEffectNameCapacity);
     return true;
 }
 
 bool PluginBase::getVendorString(char* text) {
     DebugLog::writef("%s %s", "getVendorString", vendorName);
-    copyName(text, vendorName, sizeof vendorName);
+    copyText(text, vendorName, kVendorTextCapacity);
     return true;
 }
 
 bool PluginBase::getProductString(char* text) {
     DebugLog::writef("%s %s", "getProductString", productName);
-    copyName(text, productName, sizeof productName);
+    copyText(text, productName, kVendorTextCapacity);
     return true;
 }
 
 VstInt32 PluginBase::getVendorVersion() { return 1000; }
 
 VstInt32 PluginBase::canDo(char* text) {
+    // strcmp stops at the first difference, so a text without a terminator is read no further
+    // than one byte past the longest answer.
     for (const char* yes : {"receiveVstEvents", "receiveVstMidiEvent", "midiProgramNames"})
         if (std::strcmp(text, yes) == 0) return 1;
     return -1;
 }
 
 VstIntPtr PluginBase::vendorSpecific(VstInt32 index, VstIntPtr /*value*/, void* ptr, float /*opt*/) {
-    if (index == kBriskletVendorRenderEditorPng && ptr && editor)
-        return editor->renderToPng(static_cast<const char*>(ptr)) ? 1 : 0;
-    return 0;
+    if (index != kBriskletVendorRenderEditorPng || !ptr || !editor) return 0;
+    // A file path: read up to the longest path, and refused when it does not end within it.
+    char path[260];
+    const char* text = static_cast<const char*>(ptr);
+    size_t length = 0;
+    while (length < sizeof path && text[length]) ++length;
+    if (length == sizeof path) return 0;
+    std::memcpy(path, text, length + 1);
+    return editor->renderToPng(path) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -347,6 +353,7 @@ void PluginBase::readTimeInfo() {
 
 void PluginBase::processBlock(float** outputs, int32_t sampleFrames, int32_t mode) {
     if (!outputs || !outputs[0] || !outputs[1]) return;
+    const ProcessingFpScope fpMode;
     float* left = outputs[0];
     float* right = outputs[1];
     int32_t remaining = sampleFrames;

@@ -9,6 +9,7 @@
 #include "framework/MidiCcMap.h"
 #include "framework/Param.h"
 #include "framework/Program.h"
+#include "framework/Random.h"
 #include "host/vst2/audioeffect.h"
 #include "host/vst2/entry.h"
 
@@ -24,6 +25,7 @@ public:
     // Parameters.
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
+    bool canParameterBeAutomated(VstInt32 index) override;
     void getParameterLabel(VstInt32 index, char* text) override;
     void getParameterDisplay(VstInt32 index, char* text) override;
     void getParameterName(VstInt32 index, char* text) override;
@@ -67,6 +69,8 @@ public:
     int32_t getParamCount() const { return paramCount; }
     const Program& getProgramAt(int32_t index) const { return *programs[index]; }
     KeyControl& getKeyControl() { return *keyControl; }
+    // This instance's noise source (audio thread).
+    Random& getRandom() { return random; }
     OutputMixer& getOutputMixer() { return *outputMixer; }
     int32_t getSampleRateInt() const { return sampleRateInt; }
     int32_t getSubBlockLength() const { return subBlockLength; }
@@ -90,6 +94,7 @@ protected:
     char vendorName[32] = {};
     std::unique_ptr<Param[]> params;
     int32_t paramCount = 0;
+    Random random{5};
     std::unique_ptr<Program> programs[kNumPrograms];
     int32_t sampleRateInt = 44100;
     std::atomic<float> tempoFactor{0.0f};

@@ -1,23 +1,23 @@
-// The process-wide 15-bit pseudo-random generator shared by the oscillator's noise and the LFO's
-// random form, seeded with 5 by every plug-in construction. A linear congruential generator kept in
-// one relaxed atomic word: no lock on the audio thread, and instances on different threads never
-// race (at worst two draws see the same state).
+// The 15-bit pseudo-random generator of one plug-in instance, drawn by the oscillator's noise and
+// the LFO's random form. Each instance owns one, seeded with 5 when the instance is built, so an
+// instance's noise never depends on what other instances draw. Used on the audio thread only.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
-namespace Random {
+class Random {
+public:
+    explicit Random(uint32_t seed = 5) : state(seed) {}
 
-inline std::atomic<uint32_t> state{5};
+    // Next value, 0..32767 (a linear congruential generator).
+    int32_t next() {
+        state = state * 214013u + 2531011u;
+        return static_cast<int32_t>((state >> 16) & 0x7FFF);
+    }
 
-inline void seed(uint32_t value) { state.store(value, std::memory_order_relaxed); }
+    // The next noise value, uniform over -1 .. 1 - 1/16384.
+    float nextBipolar() { return (static_cast<float>(next()) * (1.0f / 32768.0f) - 0.5f) * 2.0f; }
 
-// Next value, 0..32767.
-inline int32_t next() {
-    const uint32_t s = state.load(std::memory_order_relaxed) * 214013u + 2531011u;
-    state.store(s, std::memory_order_relaxed);
-    return static_cast<int32_t>((s >> 16) & 0x7FFF);
-}
-
-}  // namespace Random
+private:
+    uint32_t state;
+};

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: scripts/build.sh DIR [extra cmake arguments].
-# BUILD_TARGET=name builds only that target.
+# BUILD_TARGET="name ..." builds only those targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1
 shift
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$dir" -j"$(nproc)" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
+# shellcheck disable=SC2086 # the target list is split into its names
+cmake --build "$dir" -j"$(nproc)" ${BUILD_TARGET:+--target $BUILD_TARGET}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: a plain build, the Windows DLL under Wine (and
 # its editor in a host window on a private Xvfb display), a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the threading test under ThreadSanitizer. Any sanitizer report
+# UndefinedBehaviorSanitizer, and the threading tests under ThreadSanitizer. Any sanitizer report
 # fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +26,7 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 (cd build-asan && ctest --output-on-failure -j"$jobs")
 
 echo "== ThreadSanitizer"
-BUILD_TARGET=brisklet_race_test scripts/build.sh build-tsan -DBRISKLET_SANITIZE=thread
+# The engine's threading test, and instances of the built library on eight threads at once.
+BUILD_TARGET="brisklet_race_test plugin_hostile_tests" scripts/build.sh build-tsan -DBRISKLET_SANITIZE=thread
 export TSAN_OPTIONS=halt_on_error=1
-(cd build-tsan && ctest --output-on-failure -R "^engine\\.Threads\\.")
+(cd build-tsan && ctest --output-on-failure -R "^(engine|plugin)\\.Threads\\.")

@@ -1,5 +1,5 @@
-// The bench workload, shared by `brisklet bench` and the host that compares the Linux and
-// Windows builds: eight voices held for four fifths of the time, then released for the rest.
+// The bench workloads, shared by `brisklet bench` and the host that compares the Linux and
+// Windows builds.
 #pragma once
 
 #include "tools/PluginHost.h"
@@ -8,9 +8,16 @@
 constexpr double kBenchRate = 44100;  // Hz
 constexpr int kBenchBlock = 512;      // frames per processReplacing call
 
-Song benchWorkload(double seconds);
+// The three workloads: no note at all, one key held, eight keys held, for the whole length.
+struct BenchWorkload {
+    const char* name;
+    int voices;
+};
+constexpr BenchWorkload kBenchWorkloads[] = {{"idle", 0}, {"1 voice", 1}, {"8 voices", 8}};
 
-// Plays the workload through the plug-in as a host does and returns the plug-in's own real-time
-// factor: only its calls are timed, since the host's bookkeeping between them is the same for
-// every plug-in and would otherwise shrink the ratio of a fast plug-in to a slow one.
+Song benchWorkload(int voices, double seconds);
+
+// Plays the song through the plug-in as a host does and returns the plug-in's own time per frame
+// in nanoseconds: only its calls are timed, since the host's bookkeeping between them is the same
+// for every plug-in and would otherwise shrink the ratio of a fast plug-in to a slow one.
 double playBenchRound(PluginHost& host, const Song& song, double seconds);

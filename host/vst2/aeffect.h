@@ -37,6 +37,13 @@ constexpr VstInt32 fourCharCode(char a, char b, char c, char d) {
 
 constexpr VstInt32 kEffectMagic = fourCharCode('V', 's', 't', 'P');
 
+// The interface's text lengths, terminator included: what hosts allot for the plug-in's text
+// answers, and how far a text the host passes is read.
+constexpr size_t kParamTextCapacity = 32;    // parameter names, labels and displays (extended length)
+constexpr size_t kProgramNameCapacity = 24;  // program names
+constexpr size_t kEffectNameCapacity = 32;   // the effect name
+constexpr size_t kVendorTextCapacity = 64;   // vendor and product strings
+
 struct AEffect {
     VstInt32 magic;
     AEffectDispatcherProc dispatcher;

@@ -36,13 +36,6 @@ float VSTCALL getParameterEffect(AEffect* e, VstInt32 index) {
     return effect ? effect->getParameter(index) : 0.0f;
 }
 
-// Copies text into a host buffer of the given size, always terminated.
-void copyText(char* destination, const char* text, size_t size) {
-    if (!destination || size == 0) return;
-    std::strncpy(destination, text, size - 1);
-    destination[size - 1] = 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -102,6 +95,15 @@ void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
 VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const {
     if (!audioMaster) return 0;
     return audioMaster(const_cast<AEffect*>(&cEffect), opcode, index, value, ptr, opt);
+}
+
+void AudioEffect::copyText(char* destination, const char* text, size_t capacity) {
+    if (!destination || capacity == 0) return;
+    size_t length = 0;
+    if (text)
+        while (length + 1 < capacity && text[length]) ++length;
+    if (length) std::memcpy(destination, text, length);
+    destination[length] = 0;
 }
 
 void AudioEffect::float2string(float value, char* text, VstInt32 maxLength) {

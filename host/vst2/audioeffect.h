@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 #include "host/vst2/aeffect.h"
 
@@ -85,6 +86,9 @@ public:
 
     // The shared value-to-text conversion of parameter displays: the plain value, "%f".
     static void float2string(float value, char* text, VstInt32 maxLength);
+    // Copies text and one terminator into destination and writes nothing else: at most
+    // capacity - 1 characters of text are read and written. A null text copies as empty.
+    static void copyText(char* destination, const char* text, size_t capacity);
 
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 

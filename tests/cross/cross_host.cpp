@@ -2,7 +2,7 @@
 // compared on the same songs through the command-line host's own player:
 //   cross_host render PLUGIN OUT.raw        the demo and every factory program at 44.1 and 96 kHz
 //   cross_host compare PLUGIN REFERENCE.raw the same, compared with another build's rendering
-//   cross_host bench PLUGIN                 real-time factor on `brisklet bench`'s workload
+//   cross_host bench PLUGIN                 time per frame on `brisklet bench`'s workloads
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -93,15 +93,19 @@ int bench(const std::string& path) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    constexpr double kSeconds = 20;
+    constexpr double kSeconds = 10;
     constexpr int kRounds = 7;
-    const Song song = benchWorkload(kSeconds);
-    playBenchRound(*host, song, kSeconds);  // warm-up
-    std::vector<double> factors;
-    for (int round = 0; round < kRounds; ++round) factors.push_back(playBenchRound(*host, song, kSeconds));
-    std::sort(factors.begin(), factors.end());
-    std::printf("%s: %.1fx real time best, %.1fx median (%d rounds of %.0f s, 8 voices, %.0f Hz, %d-frame blocks)\n",
-                path.c_str(), factors.back(), factors[kRounds / 2], kRounds, kSeconds, kBenchRate, kBenchBlock);
+    std::printf("%s: time inside the plug-in per frame, best and median of %d rounds of %.0f s at %.0f Hz in "
+                "%d-frame blocks\n",
+                path.c_str(), kRounds, kSeconds, kBenchRate, kBenchBlock);
+    for (const BenchWorkload& workload : kBenchWorkloads) {
+        const Song song = benchWorkload(workload.voices, kSeconds);
+        playBenchRound(*host, song, kSeconds);  // warm-up
+        std::vector<double> nanoseconds;
+        for (int round = 0; round < kRounds; ++round) nanoseconds.push_back(playBenchRound(*host, song, kSeconds));
+        std::sort(nanoseconds.begin(), nanoseconds.end());
+        std::printf("  %-10s %8.2f ns %8.2f ns\n", workload.name, nanoseconds.front(), nanoseconds[kRounds / 2]);
+    }
     return 0;
 }
 

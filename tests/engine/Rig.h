@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <utility>
 #include <string>
 #include <vector>
@@ -107,7 +108,7 @@ inline double zeroCrossingHz(const std::vector<float>& x, double rate, size_t fr
 inline double binAmplitude(const std::vector<float>& x, double hz, double rate, size_t from, size_t n) {
     std::complex<double> sum = 0;
     for (size_t i = 0; i < n; ++i)
-        sum += static_cast<double>(x[from + i]) * std::polar(1.0, -2.0 * M_PI * hz * static_cast<double>(i) / rate);
+        sum += static_cast<double>(x[from + i]) * std::polar(1.0, -2.0 * std::numbers::pi * hz * static_cast<double>(i) / rate);
     return 2.0 * std::abs(sum) / static_cast<double>(n);
 }
 

@@ -36,6 +36,7 @@ TEST(Alignment, EverySimdStateBlockOfALiveInstanceIsOn16Bytes) {
             {"Vcf audio", synth->vcf1->audioOut.data},
             {"Vca::gain", synth->vca1->gain},
             {"Vca::targetGain", synth->vca1->targetGain},
+            {"Vca::gainStep", synth->vca1->gainStep},
             {"Vca audio", synth->vca1->audioOut.data},
         };
         for (const auto& block : blocks) EXPECT_EQ(misalignment(block.address), 0u) << block.name;

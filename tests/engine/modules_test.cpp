@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "Rig.h"
@@ -143,7 +144,7 @@ struct VcfRig {
         std::vector<float> out;
         for (int block = 0; block < 200; ++block) {
             for (int f = 0; f < 256; ++f) {
-                const float v = static_cast<float>(0.25 * std::sin(2 * M_PI * hz * (block * 256 + f) / 44100.0));
+                const float v = static_cast<float>(0.25 * std::sin(2 * std::numbers::pi * hz * (block * 256 + f) / 44100.0));
                 for (int lane = 0; lane < kLanes; ++lane) input.data[8 * f + lane] = v;
             }
             vcf.process(256, 1);

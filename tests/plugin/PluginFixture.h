@@ -119,10 +119,11 @@ protected:
     }
 
     // Calls the entry point from inside the folder, so "debug.log" lands there. Null when refused.
-    AEffect* createRaw() {
+    // A test may pass a host callback of its own instead of the recording test host.
+    AEffect* createRaw(audioMasterCallback callback = support::hostCallback) {
         const fs::path previous = fs::current_path();
         fs::current_path(folder);
-        AEffect* effect = entry(support::hostCallback);
+        AEffect* effect = entry(callback);
         fs::current_path(previous);
         return effect;
     }

@@ -89,12 +89,11 @@ TEST_F(DebugLogTest, ProgramNamesAreWrittenLiterally) {
     EXPECT_TRUE(logged("getProgramName 50% %s%d%n"));
 }
 
-TEST_F(DebugLogTest, LongLinesAreCutAt127Characters) {
+TEST_F(DebugLogTest, ALongProgramNameIsLoggedAsFarAsItIsRead) {
     Instance& plugin = create();
     std::string name(300, 'n');
     plugin.dispatch(effSetProgramName, 0, 0, name.data());
-    const std::string full = "setProgramName " + name;
-    EXPECT_TRUE(logged(full.substr(0, 127)));
+    EXPECT_TRUE(logged("setProgramName " + std::string(23, 'n')));
     EXPECT_EQ(plugin.programName(), std::string(23, 'n'));
 }
 

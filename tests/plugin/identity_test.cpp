@@ -1,4 +1,6 @@
 // Entry point, identity, capabilities, output properties and the parameter operations.
+#include <climits>
+
 #include "PluginFixture.h"
 
 namespace {
@@ -61,7 +63,8 @@ TEST_F(IdentityTest, OutputPropertiesNameBothOutputs) {
         int index;
         VstIntPtr result;
         const char* label;
-    } cases[] = {{0, 1, "Brisklet1"}, {1, 1, "Brisklet2"}, {-1, 1, "Brisklet0"}, {2, 0, nullptr}, {7, 0, nullptr}};
+    } cases[] = {{0, 1, "Brisklet1"}, {1, 1, "Brisklet2"}, {-1, 0, nullptr},
+                 {INT_MIN, 0, nullptr},  {2, 0, nullptr},         {7, 0, nullptr}};
     for (const auto& c : cases) {
         VstPinProperties properties{};
         std::strcpy(properties.label, "untouched");

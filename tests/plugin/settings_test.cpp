@@ -93,11 +93,11 @@ TEST_F(SettingsTest, ASharedControllerSetsItsParametersInTableOrder) {
     EXPECT_EQ(midiccKeys().size(), 29u);
 }
 
-TEST_F(SettingsTest, UnmappedGlideIsWrittenBackAsTheRulesSay) {
+TEST_F(SettingsTest, UnmappedGlideIsWrittenBackAsItWasRead) {
     const struct {
         const char* fileValue;
         const char* writtenBack;
-    } cases[] = {{"-1", "-1"}, {"300", "0"}, {"255", "0"}, {"+45", "45"}};
+    } cases[] = {{"-1", "-1"}, {"300", "300"}, {"255", "255"}, {"+45", "45"}};
     for (const auto& c : cases) {
         prepare();
         writeText(file("Brisklet.ini"), std::string("[midicc]\nGlide=") + c.fileValue + "\n");
@@ -116,6 +116,24 @@ TEST_F(SettingsTest, UnmappedGlideIsWrittenBackAsTheRulesSay) {
         EXPECT_EQ(valueOf("Volume"), "7");
         loaded.release();  // the next case loads its own copy
         folder.clear();
+    }
+}
+
+// Controller 0 is the bank select that hosts send before program changes: a parameter the file
+// leaves unmapped must never fall to it in a later instance.
+TEST_F(SettingsTest, AControllerAbove254StaysUnmappedInTheNextInstances) {
+    prepare();
+    writeText(file("Brisklet.ini"), "[midicc]\nVolume=300\n");
+    for (int round = 0; round < 2; ++round) {
+        Instance& plugin = ready();
+        plugin.setParameter(0, 0.8f);
+        controller(plugin, 0, 0);
+        EXPECT_FLOAT_EQ(plugin.getParameter(0), 0.8f) << "bank select moved Volume in instance " << round;
+        controller(plugin, 7, 127);
+        EXPECT_FLOAT_EQ(plugin.getParameter(0), 1.0f) << "the fixed controller 7 still sets it";
+        plugin.close();
+        EXPECT_EQ(valueOf("Volume"), "300");
+        EXPECT_EQ(valueOf("Pan"), "10");
     }
 }
 

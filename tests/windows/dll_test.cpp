@@ -48,6 +48,9 @@ TEST_F(DllTest, LoadedUsedAndFreedFiftyTimesInOneProcess) {
         EXPECT_EQ(GetModuleHandleA(library.string().c_str()), nullptr) << "round " << round << " unloaded";
     }
     EXPECT_TRUE(audible(first));
+    // Nothing of the DLL stays open after the last FreeLibrary: the log can go, and so could the folder.
+    std::error_code error;
+    EXPECT_TRUE(fs::remove(file("debug.log"), error)) << error.message();
 }
 
 TEST_F(DllTest, TwoInstancesPlayAtOnceWithoutDisturbingEachOther) {

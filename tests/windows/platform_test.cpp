@@ -21,7 +21,7 @@ int recordBox(const char* text, const char* caption) {
 }
 
 // A real box would wait for a click on a display, or fail without one: tests see it through the hook.
-TEST(MessageBox, ThePluginsBoxReachesTheHookInsteadOfTheScreen) {
+TEST(MessageBoxSeam, ThePluginsBoxReachesTheHookInsteadOfTheScreen) {
     support::TempFolder scratch("brisklet-box-");
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(scratch.path);  // debug.log lands here

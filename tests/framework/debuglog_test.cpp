@@ -1,0 +1,31 @@
+// The debug log on its own: how long a line may be. Hosts reach it only with short texts (their
+// strings are read up to the interface's lengths), so the cut is measured here.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/TempFolder.h"
+#include "framework/DebugLog.h"
+
+namespace {
+
+TEST(DebugLog, LongLinesAreCutAt127Characters) {
+    support::TempFolder folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path);
+    DebugLog::start();
+    const std::string text(300, 't');
+    DebugLog::writef("%s %s", "line", text.c_str());
+    std::filesystem::current_path(previous);
+
+    std::ifstream in(folder.file("debug.log"));
+    std::string start, line;
+    std::getline(in, start);
+    std::getline(in, line);
+    ASSERT_GE(line.size(), 11u);
+    EXPECT_EQ(line.substr(11), ("line " + text).substr(0, 127));
+}
+
+}  // namespace
