@@ -427,6 +427,10 @@ TEST_F(EditorWindow, TheHostDestroyingItsWindowFirstDoesNotCrash) {
     DestroyWindow(hostWindow);
     idle(p, 3);
     p.dispatch(effEditClose);
+    // A handle whose window is gone: the editor answers that it did not open.
+    EXPECT_EQ(p.dispatch(effEditOpen, 0, 0, hostWindow), 0);
+    idle(p);
+    p.dispatch(effEditClose);
 
     // Also in the middle of a drag, at the host's idle from inside the editor's loop: the drag
     // ends, with its end edit.

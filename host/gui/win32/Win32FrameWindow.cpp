@@ -67,9 +67,11 @@ std::unique_ptr<Win32FrameWindow> Win32FrameWindow::create(HWND parent, CFrame& 
     if (!parent || !IsWindow(parent) || !registerClass(procedure)) return nullptr;
     std::unique_ptr<Win32FrameWindow> w(new Win32FrameWindow(frame));
     // WM_NCCREATE ties the handle to the object, so messages sent while it is made find it.
-    CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width, height, parent, nullptr,
-                    currentModuleInstance(), w.get());
-    if (!w->window) return nullptr;
+    if (!CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width, height, parent,
+                         nullptr, currentModuleInstance(), w.get())) {
+        w->window = nullptr;  // a creation that failed after WM_NCCREATE leaves no window
+        return nullptr;
+    }
     return w;
 }
 
@@ -116,7 +118,7 @@ LRESULT Win32FrameWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_KEYDOWN:
             if (const int32_t key = virtualKeyOf(wParam); key && !frame.inMouseLoop()) {
-                frame.onKeyDown(key, keyDown(VK_SHIFT) ? kModifierShift : 0);
+                frame.onKeyDown(key, GetKeyState(VK_SHIFT) < 0 ? kModifierShift : 0);  // Shift with this key
                 return 0;
             }
             break;
