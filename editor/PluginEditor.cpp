@@ -114,8 +114,7 @@ void PluginEditor::close() {
     opened.store(false);
     // A parameter change from another thread may still be storing into a control.
     while (showing.load() != 0) std::this_thread::yield();
-    delete frame;
-    frame = nullptr;
+    releaseFrame();
     AEffGUIEditor::close();
 }
 

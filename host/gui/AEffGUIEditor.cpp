@@ -9,7 +9,9 @@ AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {
     if (effect) effect->setEditor(this);
 }
 
-AEffGUIEditor::~AEffGUIEditor() = default;
+AEffGUIEditor::~AEffGUIEditor() {
+    for (CFrame* abandoned : abandonedFrames) delete abandoned;
+}
 
 bool AEffGUIEditor::getRect(ERect** result) {
     if (!result) return false;
@@ -18,13 +20,35 @@ bool AEffGUIEditor::getRect(ERect** result) {
 }
 
 bool AEffGUIEditor::open(void* window) {
+    freeAbandonedFrames();
     AEffEditor::open(window);
     return true;
 }
 
 void AEffGUIEditor::close() { AEffEditor::close(); }
 
+void AEffGUIEditor::releaseFrame() {
+    freeAbandonedFrames();
+    if (!frame) return;
+    if (frame->isBusy()) {
+        frame->abandon();
+        abandonedFrames.push_back(frame);
+    } else {
+        delete frame;
+    }
+    frame = nullptr;
+}
+
+void AEffGUIEditor::freeAbandonedFrames() {
+    std::erase_if(abandonedFrames, [](CFrame* abandoned) {
+        if (abandoned->isBusy()) return false;
+        delete abandoned;
+        return true;
+    });
+}
+
 void AEffGUIEditor::idle() {
+    freeAbandonedFrames();
     if (updateFlag.exchange(false, std::memory_order_relaxed)) update();
     if (frame) frame->idle();
 }

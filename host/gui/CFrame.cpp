@@ -68,7 +68,22 @@ void CFrame::drawRect(CDrawContext* context, const CRect& rect) {
     markDrawn();
 }
 
+namespace {
+// Counts a running handler for CFrame::isBusy.
+class BusyScope {
+public:
+    explicit BusyScope(int32_t& depth) : depth(depth) { ++depth; }
+    ~BusyScope() { --depth; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    int32_t& depth;
+};
+}  // namespace
+
 void CFrame::onMouseDown(const CPoint& where) {
+    BusyScope running(busy);
     focusView = nullptr;
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
         CControl* view = *it;
@@ -83,6 +98,7 @@ void CFrame::onMouseDown(const CPoint& where) {
 }
 
 void CFrame::onWheel(const CPoint& where, float distance) {
+    BusyScope running(busy);
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
         CControl* view = *it;
         if (!view->getMouseEnabled() || !view->getSize().pointInside(where)) continue;
@@ -94,10 +110,12 @@ void CFrame::onWheel(const CPoint& where, float distance) {
 }
 
 bool CFrame::onKeyDown(int32_t virtualKey, int32_t modifiers) {
+    BusyScope running(busy);
     return focusView && focusView->onKeyDown(virtualKey, modifiers);
 }
 
 void CFrame::idle() {
+    BusyScope running(busy);
     if (window) window->handleEvents();
     if (CPointerSource* source = pointer()) source->advance();
     CDrawContext context(this);
@@ -113,6 +131,7 @@ void CFrame::present() {
 }
 
 CPointerSource* CFrame::pointer() const {
+    if (abandoned) return nullptr;
     if (pointerOverride) return pointerOverride;
     return window.get();
 }

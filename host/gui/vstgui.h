@@ -370,6 +370,11 @@ public:
     void idle();
     // Whether the frame is inside a mouse loop (window button presses are ignored then).
     bool inMouseLoop() const { return mouseLoop; }
+    // Whether one of the handlers above is running: the frame must outlive it.
+    bool isBusy() const { return busy > 0; }
+    // The editor closed while the frame was busy: from now on the pointer reads no buttons, so a
+    // running mouse loop ends, and the editor frees the frame once it is no longer busy.
+    void abandon() { abandoned = true; }
     bool hasWindow() const { return window != nullptr; }
 
     // The pointer: the window's by default; a test may set its own (not owned; null resets).
@@ -394,6 +399,8 @@ private:
     CPointerSource* pointerOverride = nullptr;   // a test's pointer
     bool valid = true;                           // window made when one was asked for
     bool mouseLoop = false;                      // inside a view's mouse()
+    int32_t busy = 0;                            // handlers running (nested ones too)
+    bool abandoned = false;                      // its editor has closed
     bool damaged = false;                        // image changed since last shown
 };
 
@@ -424,8 +431,17 @@ public:
     CFrame* getFrame() const { return frame; }
 
 protected:
+    // Deletes the frame. A host may close the editor from inside one of the frame's handlers (a
+    // host call made during a drag): that frame is abandoned instead and freed at a later entry
+    // from the host, once its handlers have returned.
+    void releaseFrame();
+
     ERect rect{};                          // for getRect
     CFrame* frame = nullptr;               // while open
     std::atomic<bool> updateFlag{false};   // posted from any thread, taken by idle
     static std::atomic<int32_t> knobMode;  // toolkit knob mode
+
+private:
+    void freeAbandonedFrames();
+    std::vector<CFrame*> abandonedFrames;  // closed while busy, not yet freed
 };

@@ -150,6 +150,29 @@ TEST_F(Editor, DragAutomatesBetweenBeginAndEndEdit) {
     ASSERT_EQ(hostLog.automated.size(), 1u);
 }
 
+// A host may close the editor from any call it gets, even from its idle during a drag: the drag
+// ends with its end edit, and the frame it ran in is freed once the drag has unwound.
+TEST_F(Editor, HostClosingTheEditorDuringADragEndsTheDrag) {
+    openOffscreen();
+    const int32_t views = editor()->getFrame()->getNbViews();
+    int idles = 0;
+    hostLog.onIdle = [&](AEffect* effect) {
+        if (++idles == 2) effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0);
+    };
+    const CPoint from = centre(kPan);
+    std::vector<PointerStep> moves;
+    for (int step = 1; step <= 20; ++step) moves.push_back({kLButton, CPoint(from.h + step, from.v)});
+    pointer.press(*editor()->getFrame(), from, kLButton, moves);
+    hostLog.onIdle = nullptr;
+
+    EXPECT_EQ(editor()->getFrame(), nullptr);
+    EXPECT_EQ(hostLog.edits, (std::vector<std::string>{"begin 1", "end 1"}));
+    EXPECT_LT(pointer.next, 5u) << "the drag stopped reading the pointer once closed";
+    editor()->idle();  // frees the frame the drag ran in
+    openOffscreen();   // and the editor opens again as new
+    EXPECT_EQ(editor()->getFrame()->getNbViews(), views);
+}
+
 TEST_F(Editor, DrawsThePanelAtTheCurrentValues) {
     plugin.setParameter(kOsc1Form, 0.5f);  // Tri
     plugin.setParameter(kLfo1Sync, 1);     // the toggle's lit half

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct TestHost {
     // Records Volume (parameter 0) at each time query: each query opens a sub-block, so the value
     // shows which events the previous sub-blocks applied. Off by default (it allocates).
     bool recordVolumeAtQuery = false;
+    // Runs at every audioMasterIdle, as a host's own work would (say, closing the editor).
+    std::function<void(AEffect*)> onIdle;
 
     // A host without records answers only: the shared one, which lives as long as the process.
     explicit TestHost(bool records = true) : records(records) {}
@@ -73,6 +76,9 @@ inline VstIntPtr VSTCALL hostCallback(AEffect* effect, VstInt32 opcode, VstInt32
                 host.volumeAtQuery.push_back(effect->getParameter(effect, 0));
             return host.answerTime ? reinterpret_cast<VstIntPtr>(&host.time) : 0;
         }
+        case audioMasterIdle:
+            if (host.onIdle) host.onIdle(effect);
+            return 0;
         case audioMasterAutomate: {
             std::lock_guard<std::mutex> guard(host.lock);
             if (host.records) host.automated.push_back({index, opt});
