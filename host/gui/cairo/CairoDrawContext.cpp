@@ -56,28 +56,6 @@ void CDrawContext::fillRect(const CRect& rect, CColor colour) {
     frame->markDrawn();
 }
 
-void CDrawContext::frameRect(const CRect& rect, CColor colour) {
-    if (rect.isEmpty()) return;
-    fillRect(CRect(rect.left, rect.top, rect.right, rect.top + 1), colour);
-    fillRect(CRect(rect.left, rect.bottom - 1, rect.right, rect.bottom), colour);
-    fillRect(CRect(rect.left, rect.top + 1, rect.left + 1, rect.bottom - 1), colour);
-    fillRect(CRect(rect.right - 1, rect.top + 1, rect.right, rect.bottom - 1), colour);
-}
-
-void CDrawContext::drawLine(const CPoint& from, const CPoint& to, CColor colour) {
-    if (!native) return;
-    // Whole pixels along the longer axis, the other coordinate rounded (Bresenham's choice).
-    const int32_t dx = to.h - from.h, dy = to.v - from.v;
-    const int32_t steps = std::max(std::abs(dx), std::abs(dy));
-    for (int32_t i = 0; i <= steps; ++i) {
-        const double t = steps ? static_cast<double>(i) / steps : 0;
-        cairo_rectangle(native->cr, from.h + std::round(dx * t), from.v + std::round(dy * t), 1, 1);
-    }
-    setColour(native->cr, colour);
-    cairo_fill(native->cr);
-    frame->markDrawn();
-}
-
 void CDrawContext::drawString(const char* text, const CRect& rect) {
     if (!native || !text || !*text) return;
     cairo_t* cr = native->cr;
