@@ -13,6 +13,7 @@
 #include "engine/SynthPlugin.h"
 #include "host/platform/win32.h"
 #include "tests/support/EventList.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 
@@ -91,23 +92,15 @@ TEST_F(SynthTest, ANoteReachesTheLanesAfterItsSubBlockAndItsPitchAtTheNextTick) 
     EXPECT_NEAR(keys.pitchOut[7], 0.578136f, 1e-6);
 }
 
-std::string boxText, boxCaption;
-int recordBox(const char* text, const char* caption) {
-    boxText = text;
-    boxCaption = caption;
-    return 1;
-}
-
 TEST_F(SynthTest, FindParamIgnoresCaseAndReportsUnknownNames) {
     Param* params = synth->getParams();
-    platform::setMessageBoxHook(recordBox);
+    support::MessageBoxRecorder boxes;
     EXPECT_EQ(synth->findParam("vcf1cutoff"), &params[7]);
     EXPECT_EQ(synth->findParam("GLIDE"), &params[28]);
-    EXPECT_TRUE(boxCaption.empty());
+    EXPECT_TRUE(boxes.caption.empty());
     EXPECT_EQ(synth->findParam("Vcf1Cutof"), nullptr);
-    EXPECT_EQ(boxText, "Vcf1Cutof");
-    EXPECT_EQ(boxCaption, "NotFound");
-    platform::setMessageBoxHook(nullptr);
+    EXPECT_EQ(boxes.text, "Vcf1Cutof");
+    EXPECT_EQ(boxes.caption, "NotFound");
 }
 
 }  // namespace

@@ -1,33 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <string>
 #include <thread>
 
 #include "host/platform/win32.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 namespace {
 
-std::string seenText, seenCaption;
-
-int recordBox(const char* text, const char* caption) {
-    seenText = text;
-    seenCaption = caption;
-    return 7;
-}
-
 TEST(MessageBox, HookSeesTextAndCaption) {
-    platform::setMessageBoxHook(recordBox);
-    EXPECT_EQ(MessageBoxA(nullptr, "Osc9Tune", "NotFound", MB_OK), 7);
-    EXPECT_EQ(seenText, "Osc9Tune");
-    EXPECT_EQ(seenCaption, "NotFound");
-    EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, MB_OK), 7);
-    EXPECT_EQ(seenText, "");
-
-    platform::setMessageBoxHook(nullptr);
-    seenText = "untouched";
+    {
+        support::MessageBoxRecorder boxes;
+        EXPECT_EQ(MessageBoxA(nullptr, "Osc9Tune", "NotFound", MB_OK), support::MessageBoxRecorder::kAnswer);
+        EXPECT_EQ(boxes.text, "Osc9Tune");
+        EXPECT_EQ(boxes.caption, "NotFound");
+        EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, MB_OK), support::MessageBoxRecorder::kAnswer);
+        EXPECT_EQ(boxes.text, "");
+    }
+    // With the hook removed the box is printed on standard error again and answers OK.
     EXPECT_EQ(MessageBoxA(nullptr, "printed", "on stderr", MB_OK), IDOK);
-    EXPECT_EQ(seenText, "untouched");
 }
 
 TEST(TickCount, CountsMilliseconds) {

@@ -7,18 +7,11 @@
 
 #include "engine/SynthPlugin.h"
 #include "host/platform/win32.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 
 namespace {
-
-std::string seenText, seenCaption;
-
-int recordBox(const char* text, const char* caption) {
-    seenText = text;
-    seenCaption = caption;
-    return 7;
-}
 
 // A real box would wait for a click on a display, or fail without one: tests see it through the hook.
 TEST(MessageBoxSeam, ThePluginsBoxReachesTheHookInsteadOfTheScreen) {
@@ -28,13 +21,12 @@ TEST(MessageBoxSeam, ThePluginsBoxReachesTheHookInsteadOfTheScreen) {
     auto synth = std::make_unique<SynthPlugin>(support::hostCallback);
     std::filesystem::current_path(previous);
 
-    platform::setMessageBoxHook(recordBox);
+    support::MessageBoxRecorder boxes;
     EXPECT_EQ(synth->findParam("Osc9Tune"), nullptr);
-    EXPECT_EQ(seenText, "Osc9Tune");
-    EXPECT_EQ(seenCaption, "NotFound");
-    EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, MB_OK), 7);
-    EXPECT_EQ(seenText, "");
-    platform::setMessageBoxHook(nullptr);
+    EXPECT_EQ(boxes.text, "Osc9Tune");
+    EXPECT_EQ(boxes.caption, "NotFound");
+    EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, MB_OK), support::MessageBoxRecorder::kAnswer);
+    EXPECT_EQ(boxes.text, "");
 }
 
 TEST(Module, InAProgramTheInstanceIsTheProgramsModule) {
