@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-win32}
 linux=${2:-}
-jobs=$(nproc)
+jobs=${BRISKLET_JOBS:-$(nproc)}
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/brisklet-wine.XXXXXX")
 export WINEPREFIX

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh windows
-jobs=$(nproc)
+jobs=${BRISKLET_JOBS:-$(nproc)}
 
 echo "== plain build"
 scripts/build.sh build
