@@ -97,6 +97,6 @@ void addBenchCommand(CLI::App& app) {
         ->check(CLI::Range(1, 100));
     cmd->add_option("--seconds", o->seconds, "Length of each workload in seconds")->check(CLI::Range(0.1, 3600.0));
     cmd->add_option("--plugin", o->plugin,
-                    "The plug-in the others are compared with (default: Brisklet.so beside this program)");
+                    "The plug-in the others are compared with (default: Brisklet.so beside this program or in ../lib/vst)");
     cmd->callback([o] { bench(*o); });
 }
