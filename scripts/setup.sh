@@ -15,6 +15,8 @@ packages=(
 if [ "${1:-}" = windows ]; then
   # GoogleTest's sources are cross-built for the Windows tests; wine32 runs 32-bit programs.
   packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386)
+  # The 64-bit DLL of the Windows zip.
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 fi
 
 sudo=""
