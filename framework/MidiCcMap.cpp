@@ -40,9 +40,11 @@ MidiCcMap::MidiCcMap(int32_t count, const ParamDesc* table)
     }
     for (int32_t i = 0; i < count; ++i) {
         int32_t controller = table[i].defaultController;
-        if (path[0]) controller = static_cast<int32_t>(GetPrivateProfileIntA(kSection, table[i].name, controller, path));
+        if (path[0])
+            controller = static_cast<int32_t>(GetPrivateProfileIntA(kSection, table[i].name, controller, path));
         if (!userCopy.empty())
-            controller = static_cast<int32_t>(GetPrivateProfileIntA(kSection, table[i].name, controller, userCopy.c_str()));
+            controller =
+                static_cast<int32_t>(GetPrivateProfileIntA(kSection, table[i].name, controller, userCopy.c_str()));
         asRead[i] = controller;
         insert(controller, i);
     }

@@ -1,31 +1,19 @@
 // The user's own copy of a settings file that cannot be written beside the plug-in.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "host/platform/win32.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable (null: removes it) for its own lifetime.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name(name) {
-        if (const char* old = std::getenv(name)) previous = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedVariable() { previous ? setenv(name, previous->c_str(), 1) : unsetenv(name); }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
+using support::ScopedVariable;
 
 TEST(UserSettingsCopy, OnlyAFileThatCannotBeWrittenBesideHasOne) {
     support::TempFolder temp("brisklet-platform-");

@@ -6,9 +6,11 @@
 #include <unistd.h>
 #endif
 
-#include <optional>
-
 #include "PluginFixture.h"
+
+#if !defined(_WIN32)
+#include "tests/support/ScopedVariable.h"
+#endif
 
 namespace {
 
@@ -17,20 +19,8 @@ protected:
 #if !defined(_WIN32)
     // Every test's configuration folder is a fresh one, never the user's real one.
     support::TempFolder config{"brisklet-config-"};
-    std::optional<std::string> previousConfig;
+    support::ScopedVariable configHome{"XDG_CONFIG_HOME", config.path.c_str()};
 
-    void SetUp() override {
-        PluginTest::SetUp();
-        if (const char* value = std::getenv("XDG_CONFIG_HOME")) previousConfig = value;
-        setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
-    }
-    void TearDown() override {
-        PluginTest::TearDown();
-        if (previousConfig)
-            setenv("XDG_CONFIG_HOME", previousConfig->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
     fs::path userCopy() const { return config.path / "Brisklet" / "Brisklet.ini"; }
 
     // In a child process that cannot write into the library's folder (made read-only; as "nobody"
@@ -46,14 +36,16 @@ protected:
         if (child == 0) {
             close(channel[0]);
             std::string moved = "<refused>";
-            const bool dropped = geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
+            const bool dropped =
+                geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
             if (dropped && chdir(logFolder.c_str()) == 0 && loaded.open(library.string())) {
                 Instance plugin{loaded.entry()(support::hostCallback)};
                 plugin.setSampleRate(44100.0f);
                 host.clearRecords();
                 controller(plugin, number, 0);
                 moved.clear();
-                for (const auto& automation : host.automated) moved += (moved.empty() ? "" : " ") + std::to_string(automation.index);
+                for (const auto& automation : host.automated)
+                    moved += (moved.empty() ? "" : " ") + std::to_string(automation.index);
                 plugin.close();
             }
             [[maybe_unused]] const ssize_t written = write(channel[1], moved.data(), moved.size());
@@ -62,7 +54,8 @@ protected:
         close(channel[1]);
         std::string moved;
         char chunk[256];
-        for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;) moved.append(chunk, static_cast<size_t>(got));
+        for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;)
+            moved.append(chunk, static_cast<size_t>(got));
         close(channel[0]);
         int status = 0;
         waitpid(child, &status, 0);
@@ -94,7 +87,8 @@ protected:
                 continue;
             }
             const size_t equals = line.find('=');
-            if (inSection && equals != std::string::npos) keys.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+            if (inSection && equals != std::string::npos)
+                keys.emplace_back(line.substr(0, equals), line.substr(equals + 1));
         }
         return keys;
     }
@@ -293,8 +287,8 @@ TEST_F(SettingsTest, AReadOnlyFolderReadsTheFileBesideAndKeepsTheMapInTheUsersOw
 TEST_F(SettingsTest, WhenNoFolderCanBeWrittenTheMapStaysAndTheLogSaysSoOnce) {
     prepare();
     writeText(file("Brisklet.ini"), "[midicc]\nPan=12\n");
-    fs::permissions(config.path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                     fs::perms::others_exec);
+    fs::permissions(config.path,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
     support::TempFolder logs("brisklet-logs-");
     openToAll(logs.path);
 

@@ -44,7 +44,7 @@ std::string configFolder() {
 // Makes the folder and any missing folder above it, private to the user as configuration folders
 // are. Failures show later, when the file cannot be written.
 void makeFolders(const std::string& folder) {
-    for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         const std::string prefix = folder.substr(0, slash);
         if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return;
         if (slash == std::string::npos) return;
