@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "framework/DebugLog.h"
 #include "framework/Param.h"
 #include "host/platform/win32.h"
 #include "host/vst2/audioeffect.h"
@@ -29,17 +31,24 @@ void settingsPathFor(char (&path)[260]) {
 MidiCcMap::MidiCcMap(int32_t count, const ParamDesc* table)
     : table(table), count(count), ccs(new int32_t[count]), targets(new int32_t[count]), asRead(new int32_t[count]) {
     settingsPathFor(path);
+    // Where the file beside the plug-in cannot be written, the user's own copy is read over it
+    // (its keys win) and is the one written.
+    const std::string userCopy = path[0] ? platform::userSettingsCopy(path) : std::string();
     for (int32_t i = 0; i < count; ++i) {
         ccs[i] = kEmpty;
         targets[i] = 0;
     }
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t controller =
-            path[0] ? static_cast<int32_t>(GetPrivateProfileIntA(kSection, table[i].name, table[i].defaultController, path))
-                    : table[i].defaultController;
+        int32_t controller = table[i].defaultController;
+        if (path[0])
+            controller = static_cast<int32_t>(GetPrivateProfileIntA(kSection, table[i].name, controller, path));
+        if (!userCopy.empty())
+            controller =
+                static_cast<int32_t>(GetPrivateProfileIntA(kSection, table[i].name, controller, userCopy.c_str()));
         asRead[i] = controller;
         insert(controller, i);
     }
+    if (!userCopy.empty() && userCopy.size() < sizeof path) std::snprintf(path, sizeof path, "%s", userCopy.c_str());
 }
 
 MidiCcMap::~MidiCcMap() { save(); }
@@ -71,9 +80,12 @@ int32_t MidiCcMap::controllerOf(int32_t target) const {
 
 void MidiCcMap::save() const {
     if (!path[0]) return;
+    bool saved = true;
     for (int32_t i = 0; i < count; ++i) {
         char value[16];
         std::snprintf(value, sizeof value, "%d", controllerOf(i));
-        WritePrivateProfileStringA(kSection, table[i].name, value, path);
+        saved &= WritePrivateProfileStringA(kSection, table[i].name, value, path) != 0;
     }
+    // The map stays in force; the user learns from the log why an edit of it did not last.
+    if (!saved) DebugLog::writef("%s %s", "cannot write settings file", path);
 }

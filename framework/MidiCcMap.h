@@ -1,6 +1,7 @@
 // The MIDI controller map: for each parameter the controller that drives it, read from the
 // settings file beside the plug-in (section "midicc", key = parameter name) and written back when
-// the instance goes.
+// the instance goes. Where that file cannot be written (a plug-in in a system folder), the user's
+// own copy in the configuration folder is read over it and written instead.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ public:
     static constexpr int32_t kEmpty = 255;
 
 private:
-    char path[260] = {};
+    char path[260] = {};  // the file written: beside the plug-in, or the user's own copy
     const ParamDesc* table;
     int32_t count;
     std::unique_ptr<int32_t[]> ccs;      // ascending; kEmpty marks an empty entry

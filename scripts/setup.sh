@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and comparing Brisklet need.
+# Installs the Debian packages that building, testing, comparing and packaging Brisklet need.
 # scripts/setup.sh windows also installs the MinGW-w64 cross compiler and Wine (32-bit) for the
 # Windows DLL and its tests.
 set -euo pipefail
@@ -10,10 +10,13 @@ packages=(
   libsndfile1-dev
   libcairo2-dev libx11-dev libxtst-dev fonts-liberation2 xvfb
   amsynth dpf-plugins-vst zynaddsubfx-vst
+  dpkg-dev lintian file
 )
 if [ "${1:-}" = windows ]; then
   # GoogleTest's sources are cross-built for the Windows tests; wine32 runs 32-bit programs.
   packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386)
+  # The 64-bit DLL of the Windows zip.
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 fi
 
 sudo=""

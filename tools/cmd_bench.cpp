@@ -96,7 +96,8 @@ void addBenchCommand(CLI::App& app) {
     cmd->add_option("--rounds", o->rounds, "Timed rounds after a warm-up; the best and the median count")
         ->check(CLI::Range(1, 100));
     cmd->add_option("--seconds", o->seconds, "Length of each workload in seconds")->check(CLI::Range(0.1, 3600.0));
-    cmd->add_option("--plugin", o->plugin,
-                    "The plug-in the others are compared with (default: Brisklet.so beside this program)");
+    cmd->add_option(
+        "--plugin", o->plugin,
+        "The plug-in the others are compared with (default: Brisklet.so beside this program or in ../lib/vst)");
     cmd->callback([o] { bench(*o); });
 }

@@ -69,6 +69,6 @@ void addEditorCommand(CLI::App& app) {
         ->take_all()
         ->allow_extra_args(false);
     editor->add_option("--plugin", options->plugin,
-                       "VST 2 plug-in to load (default: the Brisklet.so beside this program)");
+                       "VST 2 plug-in to load (default: Brisklet.so beside this program or in ../lib/vst)");
     editor->callback([options] { runEditor(*options); });
 }

@@ -121,6 +121,7 @@ void printInfo(const std::string& path) {
 void addInfoCommand(CLI::App& app) {
     CLI::App* info = app.add_subcommand("info", "Print a plug-in's identity, parameters, programs and answers");
     auto plugin = std::make_shared<std::string>(defaultPluginPath());
-    info->add_option("--plugin", *plugin, "VST 2 plug-in to load (default: the Brisklet.so beside this program)");
+    info->add_option("--plugin", *plugin,
+                     "VST 2 plug-in to load (default: Brisklet.so beside this program or in ../lib/vst)");
     info->callback([plugin] { printInfo(*plugin); });
 }

@@ -142,6 +142,7 @@ void addRenderCommand(CLI::App& app) {
     cmd->add_option("--tempo", o->tempo, "Tempo in BPM where the file sets none")->check(CLI::Range(1.0, 1000.0));
     cmd->add_option("--tail", o->tail, "Seconds rendered after the last note")->check(CLI::Range(0.0, 600.0));
     cmd->add_option("--format", o->format, "Sample format of the WAV file")->check(CLI::IsMember({"float", "pcm24"}));
-    cmd->add_option("--plugin", o->plugin, "VST 2 instrument to play (default: the Brisklet.so beside this program)");
+    cmd->add_option("--plugin", o->plugin,
+                    "VST 2 instrument to play (default: Brisklet.so beside this program or in ../lib/vst)");
     cmd->callback([o] { render(*o); });
 }

@@ -3,7 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
-// Path of the Brisklet.so built beside this program (the default plug-in of every command).
+// The default plug-in of every command: the Brisklet.so built beside this program, or the one
+// installed with it (../lib/vst/Brisklet.so).
 std::string defaultPluginPath();
 
 void addInfoCommand(CLI::App& app);

@@ -10,8 +10,10 @@ std::string defaultPluginPath() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const std::filesystem::path beside = self.parent_path() / "Brisklet.so";
-        if (std::filesystem::exists(beside, ec)) return beside.string();
+        // Built: the library beside the program. Installed: bin/ and lib/vst/ under one prefix.
+        for (const std::filesystem::path& candidate :
+             {self.parent_path() / "Brisklet.so", self.parent_path().parent_path() / "lib/vst/Brisklet.so"})
+            if (std::filesystem::exists(candidate, ec)) return candidate.string();
     }
     return BRISKLET_BUILT_PLUGIN;
 }

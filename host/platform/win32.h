@@ -2,6 +2,8 @@
 // host/platform/linux provides implementations with the same meaning.
 #pragma once
 
+#include <string>
+
 #if defined(_WIN32)
 #include <windows.h>
 
@@ -68,4 +70,11 @@ namespace platform {
 // Tests observe message boxes through this hook; null restores printing on standard error.
 using MessageBoxHook = int (*)(const char* text, const char* caption);
 void setMessageBoxHook(MessageBoxHook hook);
+
+// Where the settings file besidePath (the one beside the plug-in) is kept instead when it cannot
+// be written there, as in a system folder: the user's own copy, the same file name in "Brisklet"
+// under the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), that folder made if
+// it can be. Empty when the file beside can be written, and always on Windows, where the settings
+// live beside the plug-in only.
+std::string userSettingsCopy(const char* besidePath);
 }  // namespace platform

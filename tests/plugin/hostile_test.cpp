@@ -725,6 +725,7 @@ TEST_F(HostileHost, OddEventsAndAudioCallsLeaveNothingWrong) {
          }},
     };
     for (const auto& [name, abuse] : cases) {
+        prepare();  // here, where the folder is removed again: a forked case ends without tidying up
         EXPECT_EQ(runIsolated([&] {
                       Instance& plugin = ready();
                       abuse(plugin);
@@ -754,6 +755,7 @@ TEST_F(HostileHost, OddTimeAnswersLeaveNothingWrong) {
             host.answerTime = false;
             stillPlays(plugin);
         };
+        prepare();  // here, where the folder is removed again: a forked case ends without tidying up
         EXPECT_EQ(runIsolated(body), "") << "tempo " << a.tempo << ", position " << a.ppqPos;
     }
 }

@@ -1,14 +1,70 @@
-// The MIDI controller map and its settings file beside the library.
+// The MIDI controller map and its settings file beside the library, or the user's own copy of it
+// where the library's folder cannot be written.
 #if !defined(_WIN32)
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include "PluginFixture.h"
 
+#if !defined(_WIN32)
+#include "tests/support/ScopedVariable.h"
+#endif
+
 namespace {
 
 class SettingsTest : public PluginTest {
 protected:
+#if !defined(_WIN32)
+    // Every test's configuration folder is a fresh one, never the user's real one.
+    support::TempFolder config{"brisklet-config-"};
+    support::ScopedVariable configHome{"XDG_CONFIG_HOME", config.path.c_str()};
+
+    fs::path userCopy() const { return config.path / "Brisklet" / "Brisklet.ini"; }
+
+    // In a child process that cannot write into the library's folder (made read-only; as "nobody"
+    // when the tests run as root, who writes anywhere), creates an instance from inside logFolder,
+    // sends controller `number` and closes the instance. Returns the indexes of the parameters the
+    // controller moved, or "<died>" when the child did not end by itself.
+    std::string movedInChild(int number, const fs::path& logFolder) {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+        int channel[2];
+        if (pipe(channel) != 0) return "<no pipe>";
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            std::string moved = "<refused>";
+            const bool dropped =
+                geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
+            if (dropped && chdir(logFolder.c_str()) == 0 && loaded.open(library.string())) {
+                Instance plugin{loaded.entry()(support::hostCallback)};
+                plugin.setSampleRate(44100.0f);
+                host.clearRecords();
+                controller(plugin, number, 0);
+                moved.clear();
+                for (const auto& automation : host.automated)
+                    moved += (moved.empty() ? "" : " ") + std::to_string(automation.index);
+                plugin.close();
+            }
+            [[maybe_unused]] const ssize_t written = write(channel[1], moved.data(), moved.size());
+            _exit(0);
+        }
+        close(channel[1]);
+        std::string moved;
+        char chunk[256];
+        for (ssize_t got; (got = read(channel[0], chunk, sizeof chunk)) > 0;)
+            moved.append(chunk, static_cast<size_t>(got));
+        close(channel[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? moved : "<died>";
+    }
+    // A folder the child (perhaps "nobody") can write: for its debug.log, or as its configuration.
+    static void openToAll(const fs::path& path) { fs::permissions(path, fs::perms::all); }
+#endif
+
     Instance& ready() {
         Instance& plugin = create();
         plugin.setSampleRate(44100.0f);
@@ -22,21 +78,22 @@ protected:
         plugin.render(128, true);
     }
     // The keys of section "midicc" in file order, with their values.
-    std::vector<std::pair<std::string, std::string>> midiccKeys() {
+    std::vector<std::pair<std::string, std::string>> midiccKeys(const fs::path& settings = {}) {
         std::vector<std::pair<std::string, std::string>> keys;
         bool inSection = false;
-        for (const std::string& line : readLines(file("Brisklet.ini"))) {
+        for (const std::string& line : readLines(settings.empty() ? file("Brisklet.ini") : settings)) {
             if (!line.empty() && line[0] == '[') {
                 inSection = line.rfind("[midicc]", 0) == 0;
                 continue;
             }
             const size_t equals = line.find('=');
-            if (inSection && equals != std::string::npos) keys.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+            if (inSection && equals != std::string::npos)
+                keys.emplace_back(line.substr(0, equals), line.substr(equals + 1));
         }
         return keys;
     }
-    std::string valueOf(const std::string& key) {
-        for (const auto& [k, v] : midiccKeys())
+    std::string valueOf(const std::string& key, const fs::path& settings = {}) {
+        for (const auto& [k, v] : midiccKeys(settings))
             if (k == key) return v;
         return "<absent>";
     }
@@ -202,6 +259,61 @@ TEST_F(SettingsTest, TwoInstancesShareTheFileAndTheLastOneDecides) {
     second.close();
     EXPECT_EQ(valueOf("Volume"), "7") << "the instance destroyed last writes its own map";
 }
+
+#if !defined(_WIN32)
+TEST_F(SettingsTest, AReadOnlyFolderReadsTheFileBesideAndKeepsTheMapInTheUsersOwnCopy) {
+    prepare();
+    writeText(file("Brisklet.ini"), "[midicc]\nPan=12\nVolume=23\n");
+    openToAll(config.path);
+    support::TempFolder logs("brisklet-logs-");
+    openToAll(logs.path);
+
+    EXPECT_EQ(movedInChild(12, logs.path), "1") << "the file beside the library is read";
+    EXPECT_EQ(readLines(file("Brisklet.ini")).size(), 3u) << "and left as it was";
+    ASSERT_TRUE(fs::exists(userCopy()));
+    EXPECT_EQ(midiccKeys(userCopy()).size(), 29u);
+    EXPECT_EQ(valueOf("Pan", userCopy()), "12");
+    EXPECT_EQ(valueOf("Volume", userCopy()), "23");
+
+    // The user edits the own copy: it wins over the file beside the library from then on.
+    writeText(userCopy(), "[midicc]\nPan=13\n");
+    EXPECT_EQ(movedInChild(13, logs.path), "1");
+    EXPECT_EQ(movedInChild(12, logs.path), "");
+    EXPECT_EQ(movedInChild(23, logs.path), "0 7") << "keys the own copy lacks still come from beside";
+    EXPECT_EQ(valueOf("Pan", userCopy()), "13");
+    EXPECT_EQ(valueOf("Pan"), "12");
+}
+
+TEST_F(SettingsTest, WhenNoFolderCanBeWrittenTheMapStaysAndTheLogSaysSoOnce) {
+    prepare();
+    writeText(file("Brisklet.ini"), "[midicc]\nPan=12\n");
+    fs::permissions(config.path,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+    support::TempFolder logs("brisklet-logs-");
+    openToAll(logs.path);
+
+    EXPECT_EQ(movedInChild(12, logs.path), "1");
+    EXPECT_EQ(readLines(file("Brisklet.ini")).size(), 2u);
+    EXPECT_FALSE(fs::exists(userCopy()));
+    int reports = 0;
+    for (const std::string& line : readLines(logs.path / "debug.log"))
+        reports += line.find("cannot write settings file") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+}
+
+TEST_F(SettingsTest, AWritableFolderLeavesTheUsersCopyAlone) {
+    fs::create_directories(userCopy().parent_path());
+    writeText(userCopy(), "[midicc]\nPan=13\n");
+    Instance& plugin = ready();
+    controller(plugin, 13, 0);
+    EXPECT_FLOAT_EQ(plugin.getParameter(1), 0.5f);
+    controller(plugin, 10, 0);
+    EXPECT_FLOAT_EQ(plugin.getParameter(1), 0.0f);
+    plugin.close();
+    EXPECT_EQ(valueOf("Pan"), "10");
+    EXPECT_EQ(readLines(userCopy()).size(), 2u);
+}
+#endif
 
 }  // namespace
 

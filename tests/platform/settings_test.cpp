@@ -1,0 +1,52 @@
+// The user's own copy of a settings file that cannot be written beside the plug-in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/platform/win32.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using support::ScopedVariable;
+
+TEST(UserSettingsCopy, OnlyAFileThatCannotBeWrittenBesideHasOne) {
+    support::TempFolder temp("brisklet-platform-");
+    ScopedVariable config("XDG_CONFIG_HOME", temp.file("config").c_str());
+    EXPECT_EQ(platform::userSettingsCopy(temp.file("Brisklet.ini").c_str()), "") << "a folder that takes new files";
+    EXPECT_EQ(platform::userSettingsCopy(temp.file("missing/Brisklet.ini").c_str()),
+              temp.file("config/Brisklet/Brisklet.ini"));
+    EXPECT_EQ(platform::userSettingsCopy(""), "");
+    EXPECT_EQ(platform::userSettingsCopy(nullptr), "");
+}
+
+TEST(UserSettingsCopy, LivesInTheUsersConfigurationFolderWhichIsMade) {
+    support::TempFolder temp("brisklet-platform-");
+    const std::string home = temp.file("home");
+    fs::create_directories(home);
+    const struct {
+        std::optional<std::string> xdgConfigHome;
+        std::string expected;
+    } cases[] = {
+        {temp.file("xdg"), temp.file("xdg/Brisklet/Other.ini")},
+        {temp.file("deep/er/xdg"), temp.file("deep/er/xdg/Brisklet/Other.ini")},
+        {std::nullopt, home + "/.config/Brisklet/Other.ini"},
+        {"", home + "/.config/Brisklet/Other.ini"},
+        {"relative/xdg", home + "/.config/Brisklet/Other.ini"},  // only an absolute one counts
+    };
+    ScopedVariable homeVariable("HOME", home.c_str());
+    for (const auto& c : cases) {
+        ScopedVariable config("XDG_CONFIG_HOME", c.xdgConfigHome ? c.xdgConfigHome->c_str() : nullptr);
+        EXPECT_EQ(platform::userSettingsCopy("/nonexistent/plug-ins/Other.ini"), c.expected)
+            << c.xdgConfigHome.value_or("<unset>");
+        EXPECT_TRUE(fs::is_directory(fs::path(c.expected).parent_path())) << c.expected;
+    }
+    EXPECT_FALSE(fs::exists("relative")) << "nothing is made relative to the current folder";
+}
+
+}  // namespace
