@@ -123,7 +123,7 @@ public:
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
 
 private:
-    Instance(LV2_URID_Map* map, double sampleRate) : uris(map), sampleRate(sampleRate) {}
+    Instance(LV2_URID_Map* map, double sampleRate) : map(map), uris(map), sampleRate(sampleRate) {}
     bool open(const std::string& library, int blockSize, std::string& error);
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0) {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
@@ -139,6 +139,7 @@ private:
     void writeNotifications();
     void readBank();
 
+    LV2_URID_Map* map;
     Uris uris;
     double sampleRate;
     PluginLibrary library;
@@ -240,9 +241,7 @@ bool Instance::open(const std::string& path, int blockSize, std::string& error) 
         current[i].store(portApplied[i], std::memory_order_relaxed);
     }
     for (int i = 0; i < kMaxEvents; ++i) eventBlock.events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
-    lv2_atom_forge_init(&forge, nullptr);
-    forge.Int = uris.atomInt, forge.Float = uris.atomFloat, forge.Object = uris.atomObject;
-    forge.Sequence = uris.atomSequence;
+    lv2_atom_forge_init(&forge, map);
     return true;
 }
 
