@@ -115,8 +115,8 @@ public:
     ~Instance();
 
     void connect(uint32_t port, void* data);
-    void activate() { dispatch(effMainsChanged, 0, 1); }
-    void deactivate() { dispatch(effMainsChanged, 0, 0); }
+    void activate() { setActive(true); }
+    void deactivate() { setActive(false); }
     void run(uint32_t frames);
 
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
@@ -131,6 +131,10 @@ private:
     static VstIntPtr VSTCALL callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                       float opt);
 
+    void setActive(bool on) {
+        if (on != active) dispatch(effMainsChanged, 0, on ? 1 : 0);
+        active = on;
+    }
     void applyPortChanges();
     void readPosition(const LV2_Atom_Object* object);
     void addMidi(const uint8_t* data, uint32_t size, int deltaFrames);
@@ -144,6 +148,7 @@ private:
     double sampleRate;
     PluginLibrary library;
     AEffect* effect = nullptr;
+    bool active = false;  // effMainsChanged 1 sent and not yet undone
 
     // Ports.
     const float* paramPorts[kParamCount] = {};
@@ -262,10 +267,13 @@ void Instance::readBank() {
 
 Instance::~Instance() {
     if (effect != nullptr) {
-        dispatch(effMainsChanged, 0, 0);
-        dispatch(effClose);
+        setActive(false);
+        dispatch(effClose);  // the plug-in deletes itself
     }
+#if !defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer the library stays mapped, so a leak report can name its code.
     library.close();
+#endif
 }
 
 VstIntPtr VSTCALL Instance::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
