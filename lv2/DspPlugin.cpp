@@ -80,19 +80,25 @@ struct Transport {
     double samplePos = 0;      // frames
     double beatsPerBar = 4, beatUnit = 4;
 
+    // The whole answer, after a new position.
     void fill(VstTimeInfo& time, double sampleRate) const {
         time = VstTimeInfo{};
         time.sampleRate = sampleRate;
         if (!known) return;
-        time.samplePos = samplePos;
-        time.ppqPos = ppq;
         time.tempo = tempo;
-        const double barLength = beatsPerBar * 4.0 / beatUnit;
-        time.barStartPos = std::floor(ppq / barLength) * barLength;
         time.timeSigNumerator = static_cast<VstInt32>(beatsPerBar);
         time.timeSigDenominator = static_cast<VstInt32>(beatUnit);
         time.flags = kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid |
                      (speed != 0 ? kVstTransportPlaying : 0);
+        moveOn(time);
+    }
+    // The positions only, as the transport runs on.
+    void moveOn(VstTimeInfo& time) const {
+        if (!known) return;
+        time.samplePos = samplePos;
+        time.ppqPos = ppq;
+        const double barLength = beatsPerBar * 4.0 / beatUnit;
+        time.barStartPos = std::floor(ppq / barLength) * barLength;
     }
     void advance(int frames, double sampleRate) {
         if (!known || speed == 0) return;
@@ -237,6 +243,7 @@ bool Instance::open(const std::string& path, int blockSize, std::string& error) 
         return false;
     }
     effect->user = this;
+    transport.fill(time, sampleRate);
     dispatch(effOpen);
     dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
     dispatch(effSetBlockSize, 0, blockSize);
@@ -277,7 +284,8 @@ Instance::~Instance() {
 }
 
 VstIntPtr VSTCALL Instance::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
-    Instance* self = (effect && effect->user) ? static_cast<Instance*>(effect->user) : instanceBeingCreated;
+    Instance* self = effect ? static_cast<Instance*>(effect->user) : nullptr;
+    if (self == nullptr) self = instanceBeingCreated;
     switch (opcode) {
         case audioMasterVersion: return 2400;
         case audioMasterWantMidi: return 1;
@@ -337,6 +345,7 @@ void Instance::run(uint32_t frames) {
                 // The new position holds from its frame on.
                 if (frame > from) render(from, frame), from = frame;
                 readPosition(object);
+                transport.fill(time, sampleRate);
             }
         }
     }
@@ -381,7 +390,7 @@ void Instance::readPosition(const LV2_Atom_Object* object) {
 }
 
 void Instance::render(uint32_t from, uint32_t to) {
-    transport.fill(time, sampleRate);
+    transport.moveOn(time);
     if (eventBlock.numEvents > 0) {
         dispatch(effProcessEvents, 0, 0, &eventBlock);
         eventBlock.numEvents = 0;

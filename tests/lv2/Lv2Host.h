@@ -127,6 +127,9 @@ public:
         this->blockLength = blockLength;
         const LV2_Feature* features[] = {&mapFeature, &unmapFeature, &optionsFeature, nullptr};
         instance = lilv_plugin_instantiate(world.plugin, rate, features);
+        lv2_atom_forge_init(&forge, &u.mapFeature);
+        chunkType = u.map(LV2_ATOM__Chunk);
+        midiType = u.map(LV2_MIDI__MidiEvent);
         resetEvents();
         for (uint32_t i = 0; i < kParamPortCount; ++i) {
             const LilvPort* port = lilv_plugin_get_port_by_index(world.plugin, i);
@@ -173,9 +176,9 @@ public:
     void midi(uint32_t frame, uint8_t status, uint8_t d1, uint8_t d2) {
         const uint8_t bytes[3] = {status, d1, d2};
         lv2_atom_forge_frame_time(&forge, frame);
-        lv2_atom_forge_atom(&forge, (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3,
-                            world.urids.map(LV2_MIDI__MidiEvent));
-        lv2_atom_forge_write(&forge, bytes, (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3);
+        const uint32_t size = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
+        lv2_atom_forge_atom(&forge, size, midiType);
+        lv2_atom_forge_write(&forge, bytes, size);
     }
     // A rolling (speed 1) or stopped transport at bpm. With beat >= 0 the position is given as
     // time:beat, otherwise as time:bar and time:barBeat.
@@ -202,12 +205,21 @@ public:
 
     // Runs frames, then readies an empty events port for the next run.
     void run(uint32_t frames) {
+        closeEvents();
+        lilv_instance_run(instance, frames);
+        resetEvents();
+    }
+    // The host's work before a run: ends the events port's sequence and readies the notify port.
+    void closeEvents() {
         lv2_atom_forge_pop(&forge, &sequence);
         auto* out = reinterpret_cast<LV2_Atom_Sequence*>(notify.data());
         out->atom.size = static_cast<uint32_t>(notify.size() * sizeof(uint64_t) - sizeof(LV2_Atom));
-        out->atom.type = world.urids.map(LV2_ATOM__Chunk);
-        lilv_instance_run(instance, frames);
-        resetEvents();
+        out->atom.type = chunkType;
+    }
+    // After a run: an empty sequence for the next run's events.
+    void resetEvents() {
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(events.data()), kEventBytes);
+        lv2_atom_forge_sequence_head(&forge, &sequence, 0);
     }
 
     struct Change {
@@ -269,16 +281,12 @@ public:
     std::vector<float> left, right;
 
 private:
-    void resetEvents() {
-        lv2_atom_forge_init(&forge, &world.urids.mapFeature);
-        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(events.data()), kEventBytes);
-        lv2_atom_forge_sequence_head(&forge, &sequence, 0);
-    }
 
     std::vector<uint64_t> events = std::vector<uint64_t>(kEventBytes / 8);  // 8-byte aligned atoms
     std::vector<uint64_t> notify = std::vector<uint64_t>(8192 / 8);
     LV2_Atom_Forge forge;
     LV2_Atom_Forge_Frame sequence;
+    LV2_URID chunkType = 0, midiType = 0;
     int32_t blockLength = 512;
     LV2_Options_Option options[2] = {};
     LV2_Feature mapFeature{LV2_URID__map, &world.urids.mapFeature};

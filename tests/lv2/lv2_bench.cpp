@@ -1,7 +1,7 @@
 // Times Brisklet.lv2 against the same Brisklet.so as a VST 2 plug-in, side by side in one run: no
 // note and eight keys held, 10 seconds at 44.1 kHz in 512-frame blocks each, a warm-up round and
-// then rounds that alternate between the two. Only the plug-ins' own calls are timed (run for LV2;
-// processEvents and processReplacing for VST 2).
+// then rounds that alternate between the two. Only the plug-ins' own calls are timed (run for LV2,
+// processEvents and processReplacing for VST 2), not the hosts' work between them.
 //
 //   lv2_bench [rounds]
 #include <algorithm>
@@ -36,9 +36,11 @@ double playLv2Round(lv2host::World& world, const Song& song) {
             const SongEvent& e = song.events[next];
             instance.midi(static_cast<uint32_t>(std::max<int64_t>(e.frame - pos, 0)), e.data[0], e.data[1], e.data[2]);
         }
+        instance.closeEvents();
         const auto start = std::chrono::steady_clock::now();
-        instance.run(static_cast<uint32_t>(frames));
+        lilv_instance_run(instance.instance, static_cast<uint32_t>(frames));
         inPlugin += std::chrono::steady_clock::now() - start;
+        instance.resetEvents();
     }
     return std::chrono::duration<double>(inPlugin).count() * 1e9 / static_cast<double>(total);
 }
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(world.folder.path);  // debug.log goes with the copy
     const std::string library = (world.folder.path / "Brisklet.lv2" / "Brisklet.so").string();
 
-    std::printf("%-10s %22s %22s %8s\n", "workload", "VST 2 best / median", "LV2 best / median", "LV2/VST");
+    std::printf("%-10s %22s %22s %16s\n", "workload", "VST 2 best / median", "LV2 best / median", "LV2/VST2 b / m");
     for (const BenchWorkload& w : kBenchWorkloads) {
         if (w.voices == 1) continue;
         const Song song = benchWorkload(w.voices, kSeconds);
@@ -80,8 +82,8 @@ int main(int argc, char** argv) {
             vst.push_back(v), lv2.push_back(l);
         }
         const double vBest = *std::min_element(vst.begin(), vst.end()), lBest = *std::min_element(lv2.begin(), lv2.end());
-        std::printf("%-10s %10.2f / %6.2f ns %10.2f / %6.2f ns %7.3fx\n", w.name, vBest, median(vst), lBest, median(lv2),
-                    median(lv2) / median(vst));
+        std::printf("%-10s %10.2f / %6.2f ns %10.2f / %6.2f ns %7.3f / %6.3f\n", w.name, vBest, median(vst), lBest,
+                    median(lv2), lBest / vBest, median(lv2) / median(vst));
     }
     std::filesystem::current_path(previous);
     return 0;
