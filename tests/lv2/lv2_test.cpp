@@ -505,3 +505,22 @@ TEST_F(Lv2Test, DamagedOrForeignStateLeavesTheBankAndPlaysOn) {
     EXPECT_EQ(read.programs[7].values[0], 1.0f);
     EXPECT_EQ(read.programs[7].values[1], 0.0f);
 }
+
+// More events than one hand-over holds, times beyond the block, system messages and a port that
+// holds no number: the instance plays on and keeps what it can.
+TEST_F(Lv2Test, FloodedOrMalformedInputKeepsPlaying) {
+    lv2host::Instance& i = newLv2();
+    for (uint32_t k = 0; k < 1500; ++k) i.midi(k / 3, (k % 2) ? 0x80 : 0x90, 40 + k % 40, 100);
+    i.midi(511, 0xF8, 0, 0);  // clock
+    i.midi(511, 0x90, 64, 100);
+    i.midi(9000, 0x90, 67, 100);  // past the block's end: played at its last frame
+    i.controls[7] = std::nanf("");
+    i.run(512);
+    i.run(512);
+    Sound s;
+    s.append(i.left.data(), i.right.data(), 512);
+    for (float v : s.left) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_GT(energy(s), 1e-6);
+    const lv2state::Bank bank = savedBank(i);
+    EXPECT_EQ(bank.programs[0].values[7], preset(0).values[7]);  // the NaN was not taken
+}
