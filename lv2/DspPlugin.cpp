@@ -313,9 +313,11 @@ void Instance::connect(uint32_t port, void* data) {
 // A port whose value changed since the last run sets its parameter, as a host's setParameter does.
 // A parameter that MIDI moved keeps its value until its port changes.
 void Instance::applyPortChanges() {
+    float now[kParamCount];
+    for (int i = 0; i < kParamCount; ++i) now[i] = paramPorts[i] ? *paramPorts[i] : portApplied[i];
+    if (std::memcmp(now, portApplied, sizeof now) == 0) return;  // the usual case, in one comparison
     for (int i = 0; i < kParamCount; ++i) {
-        if (paramPorts[i] == nullptr) continue;
-        const float value = *paramPorts[i];
+        const float value = now[i];
         if (std::memcmp(&value, &portApplied[i], sizeof value) == 0) continue;
         portApplied[i] = value;
         effect->setParameter(effect, i, value);
