@@ -239,7 +239,8 @@ bool Instance::open(const std::string& path, int blockSize, std::string& error) 
     if (effect == nullptr || effect->magic != kEffectMagic || effect->numParams != kParamCount ||
         effect->numPrograms != lv2state::kProgramCount || effect->numOutputs != 2) {
         error = "'" + path + "' is not the Brisklet instrument this bundle was made for";
-        effect = nullptr;  // not ours to close
+        if (effect != nullptr && effect->magic == kEffectMagic) effect->dispatcher(effect, effClose, 0, 0, nullptr, 0);
+        effect = nullptr;
         return false;
     }
     effect->user = this;
