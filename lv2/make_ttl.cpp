@@ -79,9 +79,10 @@ bool readFactory(const std::string& folder, const FactoryProgram& entry, Factory
     return true;
 }
 
-// The steps of a parameter the host should offer as a list: the waveform selectors, the filter's
-// switch and the sync button (controls other than knobs), and the knobs that snap to labelled
-// steps (tune, echo time), whose labels help a host's generic controls but which stay continuous.
+// A scale point: a value that shows label k of a stepped parameter (k / (steps - 1), the value the
+// editor snaps to). The waveform selectors, the filter's switch and the sync button are offered as
+// enumerations; the knobs that snap to labelled steps (tune, echo time) get the labels only and stay
+// continuous ports.
 struct Step {
     float value;
     std::string label;
