@@ -100,8 +100,8 @@ protected:
         EXPECT_NE(vst.back(), nullptr) << error;
         return *vst.back();
     }
-    lv2host::Instance& newLv2(uint32_t maxFrames = 4096) {
-        lv2.push_back(std::make_unique<lv2host::Instance>(*world, kRate));
+    lv2host::Instance& newLv2(uint32_t maxFrames = 4096, double rate = kRate) {
+        lv2.push_back(std::make_unique<lv2host::Instance>(*world, rate));
         lv2host::Instance& i = *lv2.back();
         EXPECT_TRUE(i.ok());
         i.connectAll(maxFrames);
@@ -119,10 +119,10 @@ protected:
     }
 
     // The VST 2 rendering of a script, with a rolling transport at tempo (0: no tempo).
-    Sound renderVst(PluginHost& host, const Script& script, double tempo) {
+    Sound renderVst(PluginHost& host, const Script& script, double tempo, double rate = kRate) {
         host.rewindTransport();
-        host.setTransport(kRate, tempo, tempo > 0);
-        host.resume(kRate, static_cast<int>(longest(script)));
+        host.setTransport(rate, tempo, tempo > 0);
+        host.resume(rate, static_cast<int>(longest(script)));
         std::vector<float> l(longest(script)), r(longest(script));
         float* outputs[2] = {l.data(), r.data()};
         support::EventList list;
@@ -523,4 +523,18 @@ TEST_F(Lv2Test, FloodedOrMalformedInputKeepsPlaying) {
     EXPECT_GT(energy(s), 1e-6);
     const lv2state::Bank bank = savedBank(i);
     EXPECT_EQ(bank.programs[0].values[7], preset(0).values[7]);  // the NaN was not taken
+}
+
+TEST_F(Lv2Test, SampleRateComesFromTheHostAndRatesTheInstrumentCannotPlayAreRefused) {
+    for (double rate : {8000.0, 96000.0, 768000.0}) {
+        SCOPED_TRACE(rate);
+        const Sound expected = renderVst(newVst(), phrase(512, 8), 120, rate);
+        const Sound played = renderLv2(newLv2(4096, rate), phrase(512, 8), 120);
+        EXPECT_EQ(firstDifference(played, expected), -1);
+        vst.clear(), lv2.clear();
+    }
+    for (double rate : {0.0, -44100.0, 7999.0, 1e6, std::nan("")}) {
+        lv2host::Instance refused(*world, rate);
+        EXPECT_FALSE(refused.ok()) << rate;
+    }
 }
