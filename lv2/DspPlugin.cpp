@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "host/vst2/aeffect.h"
@@ -183,8 +184,11 @@ private:
 };
 
 // The instance whose plug-in is being created: it may call back from inside its entry point,
-// before the AEffect's user field points at its instance.
-thread_local Instance* instanceBeingCreated = nullptr;
+// before the AEffect's user field points at its instance. Creation is serialised, so one pointer
+// serves every thread (and the library keeps no thread-local storage, which a sanitizer's leak
+// scan trips over once the host has unloaded it).
+std::mutex creating;
+std::atomic<Instance*> instanceBeingCreated{nullptr};
 
 Instance* Instance::create(double sampleRate, const char* bundlePath, const LV2_Feature* const* features) {
     LV2_URID_Map* map = nullptr;
@@ -233,9 +237,12 @@ bool Instance::open(const std::string& path, int blockSize, std::string& error) 
         error = "'" + path + "' has no VSTPluginMain";
         return false;
     }
-    instanceBeingCreated = this;
-    effect = entry(&Instance::callback);
-    instanceBeingCreated = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(creating);
+        instanceBeingCreated = this;
+        effect = entry(&Instance::callback);
+        instanceBeingCreated = nullptr;
+    }
     if (effect == nullptr || effect->magic != kEffectMagic || effect->numParams != kParamCount ||
         effect->numPrograms != lv2state::kProgramCount || effect->numOutputs != 2) {
         error = "'" + path + "' is not the Brisklet instrument this bundle was made for";
@@ -286,7 +293,7 @@ Instance::~Instance() {
 
 VstIntPtr VSTCALL Instance::callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
     Instance* self = effect ? static_cast<Instance*>(effect->user) : nullptr;
-    if (self == nullptr) self = instanceBeingCreated;
+    if (self == nullptr) self = instanceBeingCreated.load();
     switch (opcode) {
         case audioMasterVersion: return 2400;
         case audioMasterWantMidi: return 1;
