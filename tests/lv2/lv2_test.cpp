@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lv2/BankState.h"
@@ -537,4 +539,26 @@ TEST_F(Lv2Test, SampleRateComesFromTheHostAndRatesTheInstrumentCannotPlayAreRefu
         lv2host::Instance refused(*world, rate);
         EXPECT_FALSE(refused.ok()) << rate;
     }
+}
+
+// A host may save while the audio thread plays and MIDI moves parameters.
+class Threads : public Lv2Test {};
+TEST_F(Threads, SaveWhilePlaying) {
+    lv2host::Instance& i = newLv2();
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int block = 0; block < 400; ++block) {
+            i.midi(0, 0xB0, 7, static_cast<uint8_t>(block % 128));
+            i.midi(10, 0xB0, 26, static_cast<uint8_t>((block * 7) % 128));  // mapped: Eg1Attack
+            i.run(256);
+        }
+        done = true;
+    });
+    int saves = 0;
+    while (!done || saves < 20) {
+        const lv2state::Bank bank = savedBank(i);
+        EXPECT_GE(bank.programs[0].values[0], 0.0f);
+        ++saves;
+    }
+    audio.join();
 }
