@@ -428,6 +428,12 @@ void Instance::readFixedParameters() {
 void Instance::writeNotifications() {
     if (notifyPort == nullptr) return;
     const uint32_t capacity = notifyPort->atom.size;
+    if (unreported == 0 && capacity >= sizeof(LV2_Atom_Sequence_Body)) {
+        // The usual block: an empty sequence.
+        notifyPort->atom = {sizeof(LV2_Atom_Sequence_Body), uris.atomSequence};
+        notifyPort->body = {0, 0};
+        return;
+    }
     lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(notifyPort), capacity);
     LV2_Atom_Forge_Frame sequence;
     if (!lv2_atom_forge_sequence_head(&forge, &sequence, 0)) return;
