@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev libx11-dev libxtst-dev fonts-liberation2 xvfb
   amsynth dpf-plugins-vst zynaddsubfx-vst
   dpkg-dev lintian file
+  lv2-dev sordi lilv-utils liblilv-dev
 )
 if [ "${1:-}" = windows ]; then
   # GoogleTest's sources are cross-built for the Windows tests; wine32 runs 32-bit programs.

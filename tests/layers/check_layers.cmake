@@ -11,7 +11,13 @@ set(rules
   "framework|<(X11|cairo|windows\\.h|dlfcn\\.h)"
   "engine|<(X11|cairo|windows\\.h|dlfcn\\.h)"
   "editor|<(X11|cairo|windows\\.h|dlfcn\\.h)"
-  "host/gui/.|<(X11|cairo|windows\\.h)|\"host/gui/[a-z0-9]+/")
+  "host/gui/.|<(X11|cairo|windows\\.h)|\"host/gui/[a-z0-9]+/"
+  "resources|\"lv2/"
+  "host|\"lv2/"
+  "framework|\"lv2/"
+  "engine|\"lv2/"
+  "editor|\"lv2/"
+  "tools|\"lv2/")
 
 set(failures "")
 foreach(rule IN LISTS rules)
