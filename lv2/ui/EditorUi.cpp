@@ -72,9 +72,8 @@ std::unique_ptr<EditorUi> EditorUi::create(const std::string& bundlePath, LV2UI_
     ui->touch = static_cast<const LV2UI_Touch*>(lv2_features_data(features, LV2_UI__touch));
     if (const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map))) {
         auto urid = [map](const char* uri) { return map->map(map->handle, uri); };
-        ui->urids = {urid(LV2_ATOM__eventTransfer), urid(LV2_ATOM__Object), urid(LV2_ATOM__Int),
-                     urid(LV2_ATOM__Float),         urid(kParameterChangeUri), urid(kIndexUri),
-                     urid(kValueUri)};
+        ui->urids = {urid(LV2_ATOM__eventTransfer), urid(LV2_ATOM__Object), urid(LV2_ATOM__Int), urid(LV2_ATOM__Float),
+                     urid(kParameterChangeUri),     urid(kIndexUri),        urid(kValueUri)};
     }
 
     ui->plugin = PluginHost::load(pluginPathIn(bundlePath), error);

@@ -57,17 +57,17 @@ private:
         EditorUi& ui;
     };
 
-    LV2UI_Write_Function write = nullptr;  // the host's port write
+    LV2UI_Write_Function write = nullptr;   // the host's port write
     LV2UI_Controller controller = nullptr;  // passed back to write
     const LV2UI_Touch* touch = nullptr;     // the host's touch feature, or null
     struct {
         LV2_URID eventTransfer = 0, object = 0, atomInt = 0, atomFloat = 0;
         LV2_URID parameterChange = 0, index = 0, value = 0;
-    } urids;                                // all 0 without the host's urid:map
-    std::unique_ptr<PluginHost> plugin;     // the hidden instance
-    struct _XDisplay* display = nullptr;    // our own connection
-    unsigned long window = 0;               // our window in the host's parent
-    bool editorOpen = false;                // between effEditOpen and effEditClose
-    bool released = false;                  // the host has cleaned the UI up
-    int depth = 0;                          // calls into the plug-in running
+    } urids;                              // all 0 without the host's urid:map
+    std::unique_ptr<PluginHost> plugin;   // the hidden instance
+    struct _XDisplay* display = nullptr;  // our own connection
+    unsigned long window = 0;             // our window in the host's parent
+    bool editorOpen = false;              // between effEditOpen and effEditClose
+    bool released = false;                // the host has cleaned the UI up
+    int depth = 0;                        // calls into the plug-in running
 };

@@ -1,7 +1,7 @@
 // End to end: a test host loads the built plug-in, opens its editor in a window on a private
 // Xvfb server, and real pointer events (XTest) drag a knob and click the toggle.
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 enum { kPan = 1, kLfo1Sync = 18 };
 
 // What the host was told; every plug-in of this test talks to it.
-support::TestHost& hostLog = [] () -> support::TestHost& {
+support::TestHost& hostLog = []() -> support::TestHost& {
     static support::TestHost log;
     support::activeHost = &log;
     return log;

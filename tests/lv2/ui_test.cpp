@@ -1,9 +1,9 @@
 // The bundle's UI in a small LV2 UI host: Brisklet_ui.so loaded by dlopen and lv2ui_descriptor,
 // its window inside the host's own window on a private Xvfb server, with the features urid:map,
 // ui:parent and ui:touch. The panel is compared pixel for pixel with the VST 2 editor's picture.
-#include <gtest/gtest.h>
 #include <cairo.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -18,8 +18,6 @@
 #include "host/vst2/audioeffect.h"
 #include "lv2/BriskletUris.h"
 #include "tests/support/PrivateXServer.h"
-// After PrivateXServer.h, which brings in Xlib.
-#include <X11/Xutil.h>
 #include "tests/support/TempFolder.h"
 #include "tools/HostWindow.h"
 #include "tools/PluginHost.h"
@@ -39,7 +37,10 @@ using Values = std::vector<std::pair<int, float>>;
 // `brisklet editor --png` draws it.
 Pixels editorPicture(const Values& values) {
     std::string error;
-    std::unique_ptr<PluginHost> plugin = PluginHost::load(BRISKLET_LV2_BUNDLE "/" "Brisklet.so", error);
+    std::unique_ptr<PluginHost> plugin = PluginHost::load(BRISKLET_LV2_BUNDLE
+                                                          "/"
+                                                          "Brisklet.so",
+                                                          error);
     if (!plugin) return {};
     for (auto [index, value] : values) plugin->effect()->setParameter(plugin->effect(), index, value);
     support::TempFolder folder;
@@ -67,7 +68,7 @@ public:
     struct Told {
         std::string what;  // "write", "grab" or "release"
         uint32_t port;
-        float value;       // written value; 0 for touch
+        float value;  // written value; 0 for touch
     };
 
     UiHost() {
@@ -108,7 +109,7 @@ public:
 
     void idle() {
         if (handle && idleInterface->idle(handle) != 0) handle = nullptr;
-        window->handleEvents();
+        if (window) window->handleEvents();
     }
     void setPort(uint32_t port, float value) { descriptor->port_event(handle, port, sizeof value, 0, &value); }
     void notify(const void* atom, uint32_t size) {
@@ -152,11 +153,14 @@ private:
     static void write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
                       const void* buffer) {
         auto* host = static_cast<UiHost*>(controller);
-        if (size == sizeof(float) && protocol == 0) host->told.push_back({"write", port, *static_cast<const float*>(buffer)});
+        if (size == sizeof(float) && protocol == 0)
+            host->told.push_back({"write", port, *static_cast<const float*>(buffer)});
         else host->told.push_back({"bad write", port, 0});
         if (host->onWrite) host->onWrite();
     }
-    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UiHost*>(handle)->urid(uri); }
+    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
+        return static_cast<UiHost*>(handle)->urid(uri);
+    }
     static void touched(LV2UI_Feature_Handle handle, uint32_t port, bool grabbed) {
         static_cast<UiHost*>(handle)->told.push_back({grabbed ? "grab" : "release", port, 0});
     }
@@ -229,7 +233,7 @@ TEST_F(Ui, PanelEqualsTheEditorsAtTheValuesTheHostWrites) {
 
     // A knob, a form selector, the stepped slider, a toggle and a stepped knob, each moved by
     // the host.
-    const Values written = {{kVcf1Cutoff, 0.2f}, {kOsc1Form, 1.0f}, {kVcf1FilterType, 0.5f},
+    const Values written = {{kVcf1Cutoff, 0.2f}, {kOsc1Form, 1.0f},  {kVcf1FilterType, 0.5f},
                             {kLfo1Sync, 1.0f},   {kDelayTime, 0.7f}, {kVolume, 0.0f}};
     for (auto [port, value] : written) host.setPort(port, value);
     const Pixels expected = editorPicture(written);
@@ -248,14 +252,24 @@ TEST_F(Ui, ParameterChangesOnTheNotifyPortShowAndDamagedOnesAreIgnored) {
 
     // Each of these would move Volume to 0 if it were taken for a ParameterChange.
     const std::vector<std::pair<const char*, std::function<void(ParameterChange&)>>> damaged = {
-        {"another object type", [&](ParameterChange& c) { reinterpret_cast<LV2_Atom_Object*>(c.bytes)->body.otype = host.urid(LV2_ATOM__Object); }},
+        {"another object type",
+         [&](ParameterChange& c) {
+             reinterpret_cast<LV2_Atom_Object*>(c.bytes)->body.otype = host.urid(LV2_ATOM__Object);
+         }},
         {"not an object", [&](ParameterChange& c) { c.atom()->type = host.urid(LV2_ATOM__Tuple); }},
-        {"index past the parameters", [&](ParameterChange& c) { c = parameterChange(host, kParameterPortCount, 0.0f); }},
+        {"index past the parameters",
+         [&](ParameterChange& c) { c = parameterChange(host, kParameterPortCount, 0.0f); }},
         {"negative index", [&](ParameterChange& c) { c = parameterChange(host, -1, 0.0f); }},
-        {"index given as a float", [&](ParameterChange& c) { reinterpret_cast<LV2_Atom*>(c.bytes + 24)->type = host.urid(LV2_ATOM__Float); }},
-        {"value missing", [&](ParameterChange& c) { c.atom()->size -= 24; c.size -= 24; }},
+        {"index given as a float",
+         [&](ParameterChange& c) { reinterpret_cast<LV2_Atom*>(c.bytes + 24)->type = host.urid(LV2_ATOM__Float); }},
+        {"value missing",
+         [&](ParameterChange& c) {
+             c.atom()->size -= 24;
+             c.size -= 24;
+         }},
         {"atom longer than the buffer", [&](ParameterChange& c) { c.size -= 8; }},
-        {"property longer than the object", [&](ParameterChange& c) { reinterpret_cast<LV2_Atom*>(c.bytes + 48)->size = 400; }},
+        {"property longer than the object",
+         [&](ParameterChange& c) { reinterpret_cast<LV2_Atom*>(c.bytes + 48)->size = 400; }},
         {"shorter than a header", [&](ParameterChange& c) { c.size = 4; }},
     };
     for (const auto& [why, damage] : damaged) {
@@ -266,7 +280,8 @@ TEST_F(Ui, ParameterChangesOnTheNotifyPortShowAndDamagedOnesAreIgnored) {
     // Not the event transfer protocol, or not the notify port.
     ParameterChange change = parameterChange(host, kVolume, 0.0f);
     host.descriptor->port_event(host.handle, kNotifyPort, change.size, 0, change.atom());
-    host.descriptor->port_event(host.handle, kNotifyPort, change.size, host.urid(LV2_ATOM__atomTransfer), change.atom());
+    host.descriptor->port_event(host.handle, kNotifyPort, change.size, host.urid(LV2_ATOM__atomTransfer),
+                                change.atom());
     host.descriptor->port_event(host.handle, kPan, change.size, host.urid(LV2_ATOM__eventTransfer), change.atom());
     EXPECT_EQ(differing(host.pixelsWhenShowing(expected), expected), 0u);
     EXPECT_TRUE(host.told.empty());
@@ -324,6 +339,7 @@ TEST_F(Ui, CleanupFromInsideADragEndsTheDragAndFreesTheUiAfterIt) {
         if (cleanedUp) return;
         cleanedUp = true;
         host.cleanup();
+        host.window.reset();
     };
     support::idleWhile([&] { host.idle(); },
                        [&] {
@@ -339,8 +355,11 @@ TEST_F(Ui, CleanupFromInsideADragEndsTheDragAndFreesTheUiAfterIt) {
     EXPECT_EQ(host.told[0].what, "grab");
     EXPECT_EQ(host.told[1].what, "write");
 
-    // The process goes on: a new UI opens in the same window and shows the panel.
+    // The process goes on: a new UI opens in a new window and shows the panel.
     host.onWrite = nullptr;
+    std::string problem;
+    host.window = HostWindow::create(kWidth, kHeight, "LV2 UI test", problem);
+    ASSERT_NE(host.window, nullptr) << problem;
     ASSERT_TRUE(host.open());
     const Pixels atDefaults = editorPicture({});
     EXPECT_EQ(differing(host.pixelsWhenShowing(atDefaults), atDefaults), 0u);

@@ -4,8 +4,10 @@
 
 // Include after the test framework: X11's macros (None, Bool, Status) would clash with its names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +26,8 @@ inline std::string findXvfb() {
 }
 
 // A private X server on a free display number, which it reports through -displayfd; stopped
-// with the object.
+// with the object. It does not reset when its last client goes (a reset refuses the connections
+// that arrive meanwhile), so tests may close every connection between them.
 class Xvfb {
 public:
     explicit Xvfb(const std::string& program) {
@@ -32,10 +35,12 @@ public:
         if (pipe(fds) != 0) return;
         pid = fork();
         if (pid == 0) {
+            // The server goes with the test, even when the test dies.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
+                  "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -64,19 +69,20 @@ private:
 };
 
 // Pointer actions on the server, from a second connection on another thread, as a user would.
+// Positions are in the window's coordinates, where it was when the user came (the window may go
+// while the user acts).
 class PointerUser {
 public:
-    explicit PointerUser(unsigned long window) : display(XOpenDisplay(nullptr)), window(window) {}
+    explicit PointerUser(unsigned long window) : display(XOpenDisplay(nullptr)) {
+        Window child;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
+    }
     ~PointerUser() { XCloseDisplay(display); }
     PointerUser(const PointerUser&) = delete;
     PointerUser& operator=(const PointerUser&) = delete;
 
-    // To (x, y) in the window's coordinates.
     void moveTo(int x, int y) {
-        int rootX, rootY;
-        Window child;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+        XTestFakeMotionEvent(display, -1, originX + x, originY + y, CurrentTime);
         XFlush(display);
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
@@ -88,7 +94,7 @@ public:
 
 private:
     Display* display;
-    unsigned long window;
+    int originX = 0, originY = 0;  // the window's top left corner on the screen
 };
 
 // Runs the user's actions on a thread of their own while `idle` runs every few milliseconds, as

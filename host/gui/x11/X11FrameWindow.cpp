@@ -72,15 +72,14 @@ std::unique_ptr<X11FrameWindow> X11FrameWindow::create(unsigned long parent, CFr
 }
 
 X11FrameWindow::~X11FrameWindow() {
+    if (!display) return;
+    // The host may have destroyed its window, and ours inside it, already: the errors that the
+    // last drawing and the destruction bring (cairo flushes when its surface goes) are caught.
+    ErrorTrap trap(display);
     if (surface) cairo_surface_destroy(surface);
-    if (display) {
-        if (window) {
-            ErrorTrap trap(display);
-            XDestroyWindow(display, window);
-            trap.sync();
-        }
-        XCloseDisplay(display);
-    }
+    if (window) XDestroyWindow(display, window);
+    trap.sync();
+    XCloseDisplay(display);
 }
 
 void X11FrameWindow::handleEvents() {
