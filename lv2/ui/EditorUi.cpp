@@ -1,6 +1,7 @@
 #include "lv2/ui/EditorUi.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2_util.h>
 
@@ -108,6 +109,14 @@ bool EditorUi::openWindow(unsigned long parent, int width, int height) {
     if (!display) return false;
     ErrorTrap trap(display);
     window = XCreateSimpleWindow(display, parent, 0, 0, width, height, 0, 0, 0);
+    // A fixed size, for hosts that size their embedding from the UI window's hints.
+    if (XSizeHints* hints = XAllocSizeHints()) {
+        hints->flags = PMinSize | PMaxSize | PBaseSize;
+        hints->min_width = hints->max_width = hints->base_width = width;
+        hints->min_height = hints->max_height = hints->base_height = height;
+        XSetWMNormalHints(display, window, hints);
+        XFree(hints);
+    }
     XMapWindow(display, window);
     if (!trap.sync()) window = 0;
     return window != 0;
