@@ -117,6 +117,7 @@ bool EditorUi::openWindow(unsigned long parent, int width, int height) {
         XSetWMNormalHints(display, window, hints);
         XFree(hints);
     }
+    XSelectInput(display, window, StructureNotifyMask);  // to hear of its destruction
     XMapWindow(display, window);
     if (!trap.sync()) window = 0;
     return window != 0;
@@ -137,15 +138,26 @@ EditorUi::~EditorUi() {
 LV2UI_Widget EditorUi::widget() const { return reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(window)); }
 
 int EditorUi::idle() {
-    if (released) return 1;
+    if (released || !editorOpen) return 1;
     Running running(*this);
+    if (windowDestroyed()) {
+        // The host destroyed its window, and ours with it: the editor has nowhere left to draw.
+        window = 0;
+        closeEditor();
+        return 1;
+    }
     plugin->dispatch(effEditIdle);
-    // Our window asks for no events; this only reads what the server sent (errors included).
+    return released ? 1 : 0;
+}
+
+bool EditorUi::windowDestroyed() {
+    bool destroyed = false;
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window) destroyed = true;
     }
-    return released ? 1 : 0;
+    return destroyed;
 }
 
 void EditorUi::portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) {

@@ -27,7 +27,8 @@ public:
 
     LV2UI_Widget widget() const;  // our window, the parent's child
     // Lets the editor handle its window's events and redraw; a drag runs inside it until the
-    // button is let go. Non-zero once the UI is released.
+    // button is let go. Non-zero once the UI is released, or closed because the host destroyed
+    // the window it was in.
     int idle();
     // A control port's value (protocol 0), or a message on the notify port (atom:eventTransfer).
     void portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
@@ -42,6 +43,7 @@ public:
 private:
     EditorUi() = default;
     bool openWindow(unsigned long parent, int width, int height);
+    bool windowDestroyed();  // reads our connection's events
     void parameterChangeArrived(const void* buffer, uint32_t size);
     void automated(int index, float value);
     void touched(int index, bool grabbed);

@@ -98,6 +98,7 @@ public:
         std::vector<const LV2_Feature*> features;
         for (const LV2_Feature& f : offered) features.push_back(&f);
         features.push_back(nullptr);
+        closed = false;
         handle = descriptor->instantiate(descriptor, kPluginUri, bundle.c_str(), &UiHost::write, this, &widget,
                                          features.data());
         return handle != nullptr;
@@ -105,10 +106,11 @@ public:
     void cleanup() {
         if (handle) descriptor->cleanup(handle);
         handle = nullptr;
+        closed = false;
     }
 
     void idle() {
-        if (handle && idleInterface->idle(handle) != 0) handle = nullptr;
+        if (handle && !closed) closed = idleInterface->idle(handle) != 0;
         if (window) window->handleEvents();
     }
     void setPort(uint32_t port, float value) { descriptor->port_event(handle, port, sizeof value, 0, &value); }
@@ -145,6 +147,7 @@ public:
     const LV2UI_Descriptor* descriptor = nullptr;
     const LV2UI_Idle_Interface* idleInterface = nullptr;
     LV2UI_Handle handle = nullptr;
+    bool closed = false;  // its idle said the UI has closed
     LV2UI_Widget widget = nullptr;
     std::vector<Told> told;
     std::function<void()> onWrite;  // runs inside each port write, as a host's own work would
@@ -365,10 +368,18 @@ TEST_F(Ui, CleanupFromInsideADragEndsTheDragAndFreesTheUiAfterIt) {
     EXPECT_EQ(differing(host.pixelsWhenShowing(atDefaults), atDefaults), 0u);
 }
 
-TEST_F(Ui, CleanupAfterTheHostDestroyedItsWindowAndOpeningAgainAndAgain) {
+// A host may destroy its window before it cleans the UI up, and idle it in between: the UI
+// closes itself (its idle says so) and draws nothing into the window that is gone.
+TEST_F(Ui, ClosesWhenTheHostDestroysItsWindowAndOpensAgainAndAgain) {
     ASSERT_TRUE(host.open());
     host.idle();
     host.window.reset();
+    for (int i = 0; i < 20 && !host.closed; ++i) {
+        host.setPort(kVolume, i / 20.0f);  // something to draw
+        host.idle();
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(host.closed) << "idle did not report the UI closed";
     host.cleanup();
     std::string problem;
     host.window = HostWindow::create(kWidth, kHeight, "LV2 UI test", problem);
