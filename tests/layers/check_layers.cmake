@@ -4,10 +4,11 @@
 # Each rule: folder, then the include patterns its files must not use. A folder ending in "/."
 # means its own files only: the toolkit's portable files, whose backends sit in subfolders.
 set(rules
-  "host|\"(framework|engine|editor)/"
-  "framework|\"(engine|editor)/"
-  "engine|\"editor/"
-  "editor|\"engine/"
+  "host|\"(framework|engine|editor|tools|lv2)/"
+  "framework|\"(engine|editor|tools|lv2)/"
+  "engine|\"(editor|tools|lv2)/"
+  "editor|\"(engine|tools|lv2)/"
+  "tools|\"lv2/"
   "framework|<(X11|cairo|windows\\.h|dlfcn\\.h)"
   "engine|<(X11|cairo|windows\\.h|dlfcn\\.h)"
   "editor|<(X11|cairo|windows\\.h|dlfcn\\.h)"
