@@ -8,32 +8,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/gui/x11/XErrorTrap.h"
 #include "lv2/BriskletUris.h"
 
 namespace {
 
 using namespace brisklet_lv2;
-
-// Catches the X errors of the calls that a host can make fail (a parent window already gone)
-// instead of Xlib's default handler, which ends the process; the host's handler comes back after.
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* display) : display(display), previous(XSetErrorHandler(record)) { failed = false; }
-    ~ErrorTrap() { XSetErrorHandler(previous); }
-    bool sync() {  // true when no error happened so far
-        XSync(display, False);
-        return !failed;
-    }
-
-private:
-    static int record(Display*, XErrorEvent*) {
-        failed = true;
-        return 0;
-    }
-    static inline bool failed = false;
-    Display* display;
-    XErrorHandler previous;
-};
 
 std::string pluginPathIn(const std::string& bundlePath) {
     if (bundlePath.empty() || bundlePath.back() == '/') return bundlePath + kPluginLibrary;
@@ -107,7 +87,7 @@ std::unique_ptr<EditorUi> EditorUi::create(const std::string& bundlePath, LV2UI_
 bool EditorUi::openWindow(unsigned long parent, int width, int height) {
     display = XOpenDisplay(nullptr);
     if (!display) return false;
-    ErrorTrap trap(display);
+    XErrorTrap trap(display);
     window = XCreateSimpleWindow(display, parent, 0, 0, width, height, 0, 0, 0);
     // A fixed size, for hosts that size their embedding from the UI window's hints.
     if (XSizeHints* hints = XAllocSizeHints()) {
@@ -128,7 +108,7 @@ EditorUi::~EditorUi() {
     plugin.reset();  // frees the editor's frame, and with it its window inside ours
     if (!display) return;
     if (window) {
-        ErrorTrap trap(display);
+        XErrorTrap trap(display);
         XDestroyWindow(display, window);
         trap.sync();
     }
