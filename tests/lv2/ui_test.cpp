@@ -66,7 +66,7 @@ Pixels editorPicture(const Values& values) {
 class UiHost {
 public:
     struct Told {
-        std::string what;  // "write", "grab" or "release"
+        std::string what;  // "write", "grab" or "release"; "bad write" for another protocol or size
         uint32_t port;
         float value;  // written value; 0 for touch
     };
@@ -151,6 +151,8 @@ public:
     LV2UI_Widget widget = nullptr;
     std::vector<Told> told;
     std::function<void()> onWrite;  // runs inside each port write, as a host's own work would
+    LV2_URID_Map map{this, &UiHost::mapUri};
+    LV2UI_Touch touch{this, &UiHost::touched};
 
 private:
     static void write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
@@ -169,8 +171,6 @@ private:
     }
 
     std::vector<std::string> uris;
-    LV2_URID_Map map{this, &UiHost::mapUri};
-    LV2UI_Touch touch{this, &UiHost::touched};
 };
 
 // A ParameterChange object as the DSP writes it on the notify port.
@@ -181,9 +181,8 @@ struct ParameterChange {
 };
 
 ParameterChange parameterChange(UiHost& host, int32_t index, float value) {
-    LV2_URID_Map map{&host, [](LV2_URID_Map_Handle h, const char* uri) { return static_cast<UiHost*>(h)->urid(uri); }};
     LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, &map);
+    lv2_atom_forge_init(&forge, &host.map);
     ParameterChange change;
     lv2_atom_forge_set_buffer(&forge, change.bytes, sizeof change.bytes);
     LV2_Atom_Forge_Frame frame;
