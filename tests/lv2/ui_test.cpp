@@ -122,7 +122,7 @@ public:
     Pixels pixelsWhenShowing(const Pixels& expected) {
         Display* display = XOpenDisplay(nullptr);
         Pixels pixels;
-        for (int attempt = 0; attempt < 150 && pixels != expected; ++attempt) {
+        for (int attempt = 0; attempt < 250 && pixels != expected; ++attempt) {
             idle();
             std::this_thread::sleep_for(20ms);
             XImage* image = XGetImage(display, window->id(), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
