@@ -16,6 +16,9 @@ inline constexpr const char* kParameterValueUri = BRISKLET_LV2_URI "#value";
 // The saved bank: one atom:Chunk (BankState.h).
 inline constexpr const char* kBankStateUri = BRISKLET_LV2_URI "#bank";
 
+// The plug-in's library inside the bundle (the factory programs are found in a module of this name).
+inline constexpr const char* kPluginLibrary = "Brisklet.so";
+
 // Ports, in this order: one control input per parameter (0..28, parameter index order), then the
 // MIDI and time input, the two audio outputs and the notify output.
 inline constexpr uint32_t kParamPortCount = 29;

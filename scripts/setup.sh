@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev libcli11-dev
   libsndfile1-dev
   libcairo2-dev libx11-dev libxtst-dev fonts-liberation2 xvfb
+  lv2-dev
   amsynth dpf-plugins-vst zynaddsubfx-vst
   dpkg-dev lintian file
   lv2-dev sordi lilv-utils liblilv-dev

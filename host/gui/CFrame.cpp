@@ -125,7 +125,9 @@ void CFrame::idle() {
 }
 
 void CFrame::present() {
-    if (!damaged) return;
+    // An abandoned frame shows nothing more: its editor has closed, and the host may have
+    // destroyed the window it was in.
+    if (!damaged || abandoned) return;
     damaged = false;
     if (window && image) window->present(*image);
 }

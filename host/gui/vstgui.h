@@ -373,7 +373,8 @@ public:
     // Whether one of the handlers above is running: the frame must outlive it.
     bool isBusy() const { return busy > 0; }
     // The editor closed while the frame was busy: from now on the pointer reads no buttons, so a
-    // running mouse loop ends, and the editor frees the frame once it is no longer busy.
+    // running mouse loop ends, nothing is shown in the window, and the editor frees the frame
+    // once it is no longer busy.
     void abandon() { abandoned = true; }
     bool hasWindow() const { return window != nullptr; }
 

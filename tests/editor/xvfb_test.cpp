@@ -1,16 +1,8 @@
 // End to end: a test host loads the built plug-in, opens its editor in a window on a private
 // Xvfb server, and real pointer events (XTest) drag a knob and click the toggle.
-#include <gtest/gtest.h>
-// After the test framework: X11's macros (None, Bool, Status) would clash with its names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -18,9 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "tools/HostWindow.h"
 #include "host/vst2/aeffect.h"
+#include "tests/support/PrivateXServer.h"
 #include "tests/support/TestHost.h"
+#include "tools/HostWindow.h"
 
 namespace {
 
@@ -29,53 +22,11 @@ using namespace std::chrono_literals;
 enum { kPan = 1, kLfo1Sync = 18 };
 
 // What the host was told; every plug-in of this test talks to it.
-support::TestHost& hostLog = [] () -> support::TestHost& {
+support::TestHost& hostLog = []() -> support::TestHost& {
     static support::TestHost log;
     support::activeHost = &log;
     return log;
 }();
-
-std::string findXvfb() {
-    for (const char* path : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
-        if (access(path, X_OK) == 0) return path;
-    return {};
-}
-
-// A private X server on a free display number, which it reports through -displayfd.
-class Xvfb {
-public:
-    explicit Xvfb(const std::string& program) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        ssize_t got = 0;
-        for (ssize_t n; got < 31 && (n = read(fds[0], buffer + got, 31 - got)) > 0;) {
-            got += n;
-            if (buffer[got - 1] == '\n') break;
-        }
-        close(fds[0]);
-        if (got > 0) display = ":" + std::string(buffer, buffer + got - (buffer[got - 1] == '\n' ? 1 : 0));
-    }
-    ~Xvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string display;  // ":N", empty if it did not start
-
-private:
-    pid_t pid = -1;
-};
 
 struct Plugin {
     void* library = nullptr;
@@ -85,51 +36,21 @@ struct Plugin {
     }
 };
 
-// Pointer actions on the server, from a second connection on another thread, as a user would.
-class User {
-public:
-    explicit User(unsigned long window) : display(XOpenDisplay(nullptr)), window(window) {}
-    ~User() { XCloseDisplay(display); }
-    void moveTo(int x, int y) {
-        int rootX, rootY;
-        Window child;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-        XFlush(display);
-        std::this_thread::sleep_for(15ms);
-    }
-    void button(bool down) {
-        XTestFakeButtonEvent(display, 1, down, CurrentTime);
-        XFlush(display);
-        std::this_thread::sleep_for(150ms);
-    }
-
-private:
-    Display* display;
-    unsigned long window;
-};
-
-// Runs the user's actions while the host idles the editor, as a DAW's GUI thread does.
+// The host's GUI loop: idles the editor and handles the host window's events.
 void idleWhile(Plugin& plugin, HostWindow& window, const std::function<void()>& actions) {
-    std::atomic<bool> done{false};
-    std::thread user([&] {
-        actions();
-        done = true;
-    });
-    while (!done) {
-        plugin.dispatch(effEditIdle);
-        window.handleEvents();
-        std::this_thread::sleep_for(5ms);
-    }
-    user.join();
-    for (int i = 0; i < 10; ++i) plugin.dispatch(effEditIdle);
+    support::idleWhile(
+        [&] {
+            plugin.dispatch(effEditIdle);
+            window.handleEvents();
+        },
+        actions);
 }
 
 TEST(EditorInXvfb, DragAKnobAndClickTheToggle) {
-    const std::string program = findXvfb();
+    const std::string program = support::findXvfb();
     if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     XInitThreads();
-    Xvfb server(program);
+    support::Xvfb server(program);
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
     setenv("DISPLAY", server.display.c_str(), 1);
     Display* probe = XOpenDisplay(nullptr);
@@ -159,7 +80,7 @@ TEST(EditorInXvfb, DragAKnobAndClickTheToggle) {
     plugin.effect->setParameter(plugin.effect, kPan, 0.5f);
     ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, window->systemWindow()), 1);
     idleWhile(plugin, *window, [&] {
-        User user(window->id());
+        support::PointerUser user(window->id());
         std::this_thread::sleep_for(200ms);
         // Pan's knob is at (370, 60): press in its middle, drag 50 pixels left, let go.
         user.moveTo(380, 70);
@@ -200,7 +121,7 @@ TEST(EditorInXvfb, DragAKnobAndClickTheToggle) {
     }
     ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, window->systemWindow()), 1);
     idleWhile(plugin, *window, [&] {
-        User user(window->id());
+        support::PointerUser user(window->id());
         std::this_thread::sleep_for(100ms);
         user.moveTo(65, 70);
         user.button(true);

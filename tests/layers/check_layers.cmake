@@ -4,20 +4,16 @@
 # Each rule: folder, then the include patterns its files must not use. A folder ending in "/."
 # means its own files only: the toolkit's portable files, whose backends sit in subfolders.
 set(rules
-  "host|\"(framework|engine|editor)/"
-  "framework|\"(engine|editor)/"
-  "engine|\"editor/"
-  "editor|\"engine/"
+  "host|\"(framework|engine|editor|tools|lv2)/"
+  "framework|\"(engine|editor|tools|lv2)/"
+  "engine|\"(editor|tools|lv2)/"
+  "editor|\"(engine|tools|lv2)/"
+  "tools|\"lv2/"
   "framework|<(X11|cairo|windows\\.h|dlfcn\\.h)"
   "engine|<(X11|cairo|windows\\.h|dlfcn\\.h)"
   "editor|<(X11|cairo|windows\\.h|dlfcn\\.h)"
   "host/gui/.|<(X11|cairo|windows\\.h)|\"host/gui/[a-z0-9]+/"
-  "resources|\"lv2/"
-  "host|\"lv2/"
-  "framework|\"lv2/"
-  "engine|\"lv2/"
-  "editor|\"lv2/"
-  "tools|\"lv2/")
+  "resources|\"lv2/")
 
 set(failures "")
 foreach(rule IN LISTS rules)

@@ -8,29 +8,9 @@
 #include <cstdint>
 
 #include "host/gui/cairo/CairoFrameImage.h"
+#include "host/gui/x11/XErrorTrap.h"
 
 namespace {
-
-// Catches the X errors of a few calls that a host can make fail (a parent window that is already
-// gone), instead of Xlib's default handler, which ends the process. Restores the host's handler.
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* display) : display(display), previous(XSetErrorHandler(record)) { failed = false; }
-    ~ErrorTrap() { XSetErrorHandler(previous); }
-    bool sync() {  // true when no error happened so far
-        XSync(display, False);
-        return !failed;
-    }
-
-private:
-    static int record(Display*, XErrorEvent*) {
-        failed = true;
-        return 0;
-    }
-    static inline bool failed = false;
-    Display* display;
-    XErrorHandler previous;
-};
 
 int32_t buttonsOf(unsigned int state) {
     int32_t b = 0;
@@ -54,7 +34,7 @@ std::unique_ptr<X11FrameWindow> X11FrameWindow::create(unsigned long parent, CFr
     if (!display) return nullptr;
     std::unique_ptr<X11FrameWindow> w(new X11FrameWindow(frame));
     w->display = display;
-    ErrorTrap trap(display);
+    XErrorTrap trap(display);
     w->window = XCreateSimpleWindow(display, parent, 0, 0, width, height, 0, 0, 0);
     if (!trap.sync()) {
         w->window = 0;
@@ -72,15 +52,14 @@ std::unique_ptr<X11FrameWindow> X11FrameWindow::create(unsigned long parent, CFr
 }
 
 X11FrameWindow::~X11FrameWindow() {
+    if (!display) return;
+    // The host may have destroyed its window, and ours inside it, already: the errors that the
+    // last drawing and the destruction bring (cairo flushes when its surface goes) are caught.
+    XErrorTrap trap(display);
     if (surface) cairo_surface_destroy(surface);
-    if (display) {
-        if (window) {
-            ErrorTrap trap(display);
-            XDestroyWindow(display, window);
-            trap.sync();
-        }
-        XCloseDisplay(display);
-    }
+    if (window) XDestroyWindow(display, window);
+    trap.sync();
+    XCloseDisplay(display);
 }
 
 void X11FrameWindow::handleEvents() {
