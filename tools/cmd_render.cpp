@@ -41,6 +41,9 @@ public:
         file = sf_open(path.c_str(), SFM_WRITE, &info);
         if (file == nullptr) failCommand("cannot write '" + path + "': " + sf_strerror(nullptr));
         if (pcm24) sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        // No PEAK chunk: it carries the time of writing, and the same render should give the same
+        // file byte for byte.
+        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     }
     ~WavWriter() { sf_close(file); }
     void write(const float* left, const float* right, int frames) {
