@@ -160,6 +160,21 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
 }
 
 // ---------------------------------------------------------------------------------------------
+namespace {
+// A key opcode's virtual key or modifier bits as a key code; false when the host's value is
+// not a whole number a key code can hold (NaN, infinity, beyond 32 bits).
+bool keyCode(VstIntPtr value, VstInt32& code) {
+    code = static_cast<VstInt32>(value);
+    return code == value;
+}
+bool keyCode(float value, VstInt32& code) {
+    // -2^31 is a float; 2^31 is the first value above the range.
+    if (!(value >= -2147483648.0f && value < 2147483648.0f)) return false;
+    code = static_cast<VstInt32>(value);
+    return true;
+}
+}  // namespace
+
 AudioEffectX::AudioEffectX(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : AudioEffect(audioMaster, numPrograms, numParams) {}
 
@@ -200,9 +215,14 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         case effGetTailSize: return getGetTailSize();
         case effGetVstVersion: return getVstVersion();
         case effEditKeyDown:
-            return editor && editor->onKeyDown(index, static_cast<VstInt32>(value), static_cast<VstInt32>(opt)) ? 1 : 0;
-        case effEditKeyUp:
-            return editor && editor->onKeyUp(index, static_cast<VstInt32>(value), static_cast<VstInt32>(opt)) ? 1 : 0;
+        case effEditKeyUp: {
+            VstInt32 virtualKey, modifiers;
+            if (!editor || !keyCode(value, virtualKey) || !keyCode(opt, modifiers)) return 0;
+            const bool down = opcode == effEditKeyDown;
+            return (down ? editor->onKeyDown(index, virtualKey, modifiers) : editor->onKeyUp(index, virtualKey, modifiers))
+                       ? 1
+                       : 0;
+        }
         case effSetEditKnobMode:
             return editor && editor->setKnobMode(static_cast<VstInt32>(value)) ? 1 : 0;
         case effGetMidiProgramName: return getMidiProgramName(index, static_cast<MidiProgramName*>(ptr));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,16 @@ TEST_F(Editor, DragAutomatesBetweenBeginAndEndEdit) {
     EXPECT_TRUE(plugin.dispatcher(effEditKeyDown, 0, kVirtualUp, nullptr, kModifierShift));
     EXPECT_FLOAT_EQ(plugin.getParameter(kPan), 0.61f);
     EXPECT_FALSE(plugin.dispatcher(effEditKeyDown, 'a', 0, nullptr, 0));
+    // Modifier bits or a virtual key that no key code can hold are refused, and change nothing.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float opt : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 2147483648.0f, -3e9f, 1e30f}) {
+        for (VstInt32 opcode : {effEditKeyDown, effEditKeyUp})
+            EXPECT_EQ(plugin.dispatcher(opcode, 0, kVirtualDown, nullptr, opt), 0) << opcode << " " << opt;
+        EXPECT_FLOAT_EQ(plugin.getParameter(kPan), 0.61f) << opt;
+    }
+    if constexpr (sizeof(VstIntPtr) > 4) {
+        EXPECT_EQ(plugin.dispatcher(effEditKeyDown, 0, (VstIntPtr{1} << 32) + kVirtualDown, nullptr, 0), 0);
+    }
 
     // Ctrl+click on the filter type switch restores its default, with no edit bracket.
     hostLog.clearRecords();

@@ -741,7 +741,8 @@ TEST_F(HostileHost, OddTimeAnswersLeaveNothingWrong) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     const struct {
         double tempo, ppqPos;
-    } answers[] = {{nan, nan}, {inf, -inf}, {-120, -1e300}, {0, 0}, {1e-300, 1e300}, {1e300, 3}, {100000, 5}, {1, 1e9}};
+    } answers[] = {{nan, nan}, {inf, -inf},  {-120, -1e300}, {0, 0},         {1e-300, 1e300}, {1e300, 3},
+                   {1e40, 1e39}, {100000, 5}, {1875, 2},     {1875.0001, 2}, {1, 1e9},        {1874.9, 1e38}};
     for (const auto& a : answers) {
         const auto body = [&] {
             Instance& plugin = ready();
