@@ -10,10 +10,10 @@ AudioEffect* objectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->obje
 VstIntPtr VSTCALL dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                  float opt) {
     AudioEffect* effect = objectOf(e);
-    if (!effect) return 0;
+    if (!effect || effect->isClosed()) return 0;
+    const AudioEffect::Entry entry(effect);
     if (opcode == effClose) {
-        effect->dispatcher(opcode, index, value, ptr, opt);
-        delete effect;
+        effect->closeInstance(index, value, ptr, opt);
         return 1;
     }
     return effect->dispatcher(opcode, index, value, ptr, opt);
@@ -75,6 +75,23 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, 
 
 AudioEffect::~AudioEffect() { delete editor; }
 
+AudioEffect::Entry::Entry(AudioEffect* effect) : effect(effect) {
+    if (effect) effect->entries.fetch_add(1, std::memory_order_acq_rel);
+}
+
+AudioEffect::Entry::~Entry() {
+    if (effect && effect->entries.fetch_sub(1, std::memory_order_acq_rel) == 1 && effect->isClosed()) delete effect;
+}
+
+void AudioEffect::closeInstance(VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    if (isClosed()) return;
+    dispatcher(effClose, index, value, ptr, opt);
+    // A drag running in the editor's frame ends at its next look at the pointer; the frame is
+    // freed with the instance.
+    if (editor) editor->close();
+    closed.store(true, std::memory_order_release);
+}
+
 void AudioEffect::setEditor(AEffEditor* newEditor) {
     editor = newEditor;
     setFlag(effFlagsHasEditor, newEditor != nullptr);
@@ -93,7 +110,7 @@ void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
 }
 
 VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const {
-    if (!audioMaster) return 0;
+    if (!audioMaster || isClosed()) return 0;  // a closed instance's host has forgotten it
     return audioMaster(const_cast<AEffect*>(&cEffect), opcode, index, value, ptr, opt);
 }
 

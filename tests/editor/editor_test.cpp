@@ -184,6 +184,37 @@ TEST_F(Editor, HostClosingTheEditorDuringADragEndsTheDrag) {
     EXPECT_EQ(editor()->getFrame()->getNbViews(), views);
 }
 
+// A host may also destroy the whole instance from inside the drag: the drag ends at once, the
+// host hears nothing more from the instance, and the instance goes when the drag has unwound
+// (the leak checker sees it freed).
+TEST(EditorClose, HostDestroyingTheInstanceDuringADragEndsTheDrag) {
+    hostLog.clearRecords();
+    auto* instance = new PluginBase(support::hostCallback, kBriskletParamCount, briskletParams, "Brisklet",
+                                    "Brisklet", "Tolvix");  // effClose deletes it
+    ScriptedPointer pointer;
+    ASSERT_TRUE(instance->getEditor()->open(nullptr));
+    CFrame& frame = *static_cast<PluginEditor*>(instance->getEditor())->getFrame();
+    int idles = 0;
+    std::vector<std::string> editsAtClose;
+    hostLog.onIdle = [&](AEffect* effect) {
+        if (++idles != 2) return;
+        EXPECT_EQ(effect->dispatcher(effect, effClose, 0, 0, nullptr, 0), 1);
+        EXPECT_EQ(effect->dispatcher(effect, effGetProgram, 0, 0, nullptr, 0), 0) << "closed: no more calls";
+        editsAtClose = hostLog.edits;
+    };
+    const CRect& knob = instance->getParams()[kPan].control.load()->getSize();
+    const CPoint from((knob.left + knob.right) / 2, (knob.top + knob.bottom) / 2);
+    std::vector<PointerStep> moves;
+    for (int step = 1; step <= 20; ++step) moves.push_back({kLButton, CPoint(from.h + step, from.v)});
+    pointer.press(frame, from, kLButton, moves);
+    hostLog.onIdle = nullptr;
+
+    EXPECT_EQ(idles, 2) << "the drag stopped idling once the instance was closed";
+    EXPECT_LT(pointer.next, 5u) << "and stopped reading the pointer";
+    EXPECT_EQ(editsAtClose, (std::vector<std::string>{"begin 1"}));
+    EXPECT_EQ(hostLog.edits, editsAtClose) << "nothing reached the host after its effClose";
+}
+
 TEST_F(Editor, DrawsThePanelAtTheCurrentValues) {
     plugin.setParameter(kOsc1Form, 0.5f);  // Tri
     plugin.setParameter(kLfo1Sync, 1);     // the toggle's lit half
