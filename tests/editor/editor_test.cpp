@@ -13,6 +13,7 @@
 #include "editor/PluginEditor.h"
 #include "engine/SynthPlugin.h"
 #include "framework/PluginBase.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -218,8 +219,8 @@ TEST(EditorClose, HostDestroyingTheInstanceDuringADragEndsTheDrag) {
 TEST_F(Editor, DrawsThePanelAtTheCurrentValues) {
     plugin.setParameter(kOsc1Form, 0.5f);  // Tri
     plugin.setParameter(kLfo1Sync, 1);     // the toggle's lit half
-    const std::string path = ::testing::TempDir() + "panel.png";
-    std::remove(path.c_str());
+    const support::TempFolder scratch("brisklet-panel-");
+    const std::string path = scratch.file("panel.png");
     ASSERT_EQ(plugin.dispatcher(effVendorSpecific, kBriskletVendorRenderEditorPng, 0,
                                 const_cast<char*>(path.c_str()), 0),
               1);
