@@ -15,7 +15,7 @@
 #include "host/platform/win32.h"
 #include "tests/support/EventList.h"
 #include "tests/support/MessageBoxRecorder.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -34,16 +34,13 @@ public:
 
 class SynthTest : public ::testing::Test {
 protected:
-    support::TempFolder scratch{"brisklet-loop-"};
+    support::LogFolder scratch{"brisklet-loop-"};
     std::unique_ptr<SynthPlugin> synth;
     std::unique_ptr<SubBlockRecorder> recorder;
     std::vector<float> left = std::vector<float>(4096), right = std::vector<float>(4096);
 
     void SetUp() override {
-        const auto previous = std::filesystem::current_path();
-        std::filesystem::current_path(scratch.path);  // debug.log lands here
-        synth = std::make_unique<SynthPlugin>(support::hostCallback);
-        std::filesystem::current_path(previous);
+        synth = scratch.inside([] { return std::make_unique<SynthPlugin>(support::hostCallback); });
         recorder = std::make_unique<SubBlockRecorder>(synth->getOutputMixer());
     }
     void TearDown() override {
@@ -100,11 +97,9 @@ struct LongRunSynth : SynthPlugin {
 };
 
 TEST(SynthLongRun, AnEventAtTheLastFrameOfItsBlockFallsDueAfterTwoToTheThirtyOneFrames) {
-    support::TempFolder scratch{"brisklet-long-run-"};
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(scratch.path);
-    LongRunSynth synth(support::hostCallback);
-    std::filesystem::current_path(previous);
+    support::LogFolder scratch{"brisklet-long-run-"};
+    const auto owned = scratch.inside([] { return std::make_unique<LongRunSynth>(support::hostCallback); });
+    LongRunSynth& synth = *owned;
     synth.setSampleRate(44100.0f);
     // The host's event list: one note at the highest frame an event can name.
     support::EventList events;
