@@ -96,7 +96,7 @@ struct LongRunSynth : SynthPlugin {
     using PluginBase::samplesSinceEvents;
 };
 
-TEST(SynthLongRun, AnEventAtTheLastFrameOfItsBlockFallsDueAfterTwoToTheThirtyOneFrames) {
+TEST(SynthLongRun, AnEventTwoToTheThirtyOneFramesAheadStillFallsDue) {
     support::LogFolder scratch{"brisklet-long-run-"};
     const auto owned = scratch.inside([] { return std::make_unique<LongRunSynth>(support::hostCallback); });
     LongRunSynth& synth = *owned;

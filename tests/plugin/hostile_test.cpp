@@ -50,8 +50,8 @@ Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds =
     std::string command = std::string("\"") + program +
                           "\" --gtest_catch_exceptions=0 --gtest_filter=" + running->test_suite_name() + "." +
                           running->name();
-    // The case's temporary files (a copy of the library, which stays loaded while the process
-    // lives) go to a folder of its own, removed here once the process has ended.
+    // The case's temporary files (a copy of the library, its settings and log) go to a folder of
+    // its own, removed here once the process has ended, however it ended.
     const support::TempFolder scratch("brisklet-case-");
     char previousTemp[2][MAX_PATH];
     const char* const tempVariables[2] = {"TMP", "TEMP"};
