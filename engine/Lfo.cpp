@@ -21,10 +21,8 @@ Lfo::Lfo(PluginBase* owner) : lastSongPos(std::numeric_limits<float>::lowest()),
 void Lfo::parameterChanged(int32_t, float) {
     const bool sync = static_cast<int32_t>(paramValue(lfo1Sync) + 0.5f) != 0;
     const float freq = paramValue(lfo1Freq);
-    // A synced rate takes the tempo seen now; a tempo change alone leaves it until the next hook.
-    const float inc = sync ? kCyclesPerBeat[static_cast<int32_t>(9.0f * freq + 0.5f)] * owner->getTempoFactor()
-                           : ExpTables::pow2(10.0f * freq + 3.0f) * 0.00002f;
-    increment.store(inc, std::memory_order_relaxed);
+    increment.store(ExpTables::pow2(10.0f * freq + 3.0f) * 0.00002f, std::memory_order_relaxed);
+    cyclesPerBeat.store(kCyclesPerBeat[static_cast<int32_t>(9.0f * freq + 0.5f)], std::memory_order_relaxed);
     synced.store(sync ? 1 : 0, std::memory_order_relaxed);
 
     const int32_t f = static_cast<int32_t>(5.0f * paramValue(lfo1Form) + 0.5f);
@@ -43,8 +41,12 @@ void Lfo::parameterChanged(int32_t, float) {
 
 void Lfo::process(int32_t, int32_t controlTick) {
     if (!controlTick) return;
-    phase = phase + increment.load(std::memory_order_relaxed);
-    if (synced.load(std::memory_order_relaxed)) {
+    const bool sync = synced.load(std::memory_order_relaxed) != 0;
+    // A synced rate is taken from the tempo of this sub-block, so it follows every change of the
+    // host's tempo and does not depend on when the parameters were set.
+    phase = phase + (sync ? cyclesPerBeat.load(std::memory_order_relaxed) * owner->getTempoFactor()
+                          : increment.load(std::memory_order_relaxed));
+    if (sync) {
         const float songPos = owner->getSongPosition();
         if (lastSongPos > songPos) phase = 0.0f;  // the host moved backwards: loop or restart
         lastSongPos = songPos;

@@ -49,9 +49,7 @@ void Osc::updateControl() {
     float f[kLanes];  // frequency, Hz
     for (int32_t lane = kLanes - 1; lane >= 0; --lane) {
         if (!active[lane]) continue;
-        float x = egFreqIn[lane] * egDepth + lfoFreqIn[lane] * lfoDepth + transpose + pitchIn[lane];
-        if (x >= 1.0f) x = 1.0f;
-        else if (x <= 0.0f) x = 0.0f;
+        const float x = clampUnit(egFreqIn[lane] * egDepth + lfoFreqIn[lane] * lfoDepth + transpose + pitchIn[lane]);
         f[lane] = ExpTables::pow2(10.0f * x + 3.0f);
     }
     for (int32_t lane = kLanes - 1; lane >= 0; --lane) {

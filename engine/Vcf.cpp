@@ -36,9 +36,7 @@ void Vcf::updateCoefficients(int32_t currentMode) {
     double sLane[kLanes];  // resonance exponent
     for (int32_t lane = 0; lane < kLanes; ++lane) {
         if (!active[lane]) continue;
-        float x = cutoff - 0.5f + pitchIn[lane] + egModIn[lane] * eg + lfoModIn[lane] * lfo;
-        if (x >= 1.0f) x = 1.0f;
-        else if (x <= 0.0f) x = 0.0f;
+        const float x = clampUnit(cutoff - 0.5f + pitchIn[lane] + egModIn[lane] * eg + lfoModIn[lane] * lfo);
         const float fc = ExpTables::pow2(10.0f * x + 3.0f);
         w[lane] = fc / rate;
     }

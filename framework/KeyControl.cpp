@@ -1,5 +1,7 @@
 #include "framework/KeyControl.h"
 
+#include <limits>
+
 #include "framework/ExpTables.h"
 
 namespace {
@@ -33,7 +35,7 @@ void KeyControl::noteOn(int32_t newNote, int32_t velocity) {
 void KeyControl::noteOff(int32_t releasedNote) {
     for (int32_t lane = 0; lane < kLanes; ++lane) {
         if (gateOut[lane] == 0.0f) {
-            ++age[lane];
+            if (age[lane] < std::numeric_limits<int32_t>::max()) ++age[lane];  // the oldest stays oldest
         } else if (note[lane] == releasedNote) {
             gateOut[lane] = 0.0f;
             age[lane] = 0;

@@ -41,6 +41,10 @@ extern const ParamValue constHalf;   // 0.5
 // The current value of a parameter input.
 inline float paramValue(const ParamValue* input) { return input->load(std::memory_order_relaxed); }
 
+// x limited to 0..1, with NaN giving 0: an exponent made from the result stays inside the
+// exponential tables whatever the modulation sums to.
+inline float clampUnit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
 // Depth of a 0..1 modulation amount: none at exactly 0, else scale * 10^(2 * amount).
 inline float modDepth(float amount, float scale) {
     return amount == 0.0f ? 0.0f : scale * ExpTables::pow10(2.0f * amount);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "framework/ExpTables.h"
@@ -342,13 +343,15 @@ void PluginBase::processReplacing(float** /*inputs*/, float** outputs, VstInt32 
 void PluginBase::readTimeInfo() {
     const VstTimeInfo* time = getTimeInfo(kVstPpqPosValid | kVstTempoValid);
     if (!time) return;  // no answer: keep the previous values
-    // A tempo that is not a positive finite number counts as no tempo.
-    const double tempo = std::isfinite(time->tempo) && time->tempo > 0 ? time->tempo : 0.0;
+    // A tempo that is not a positive number below kMaxTempo counts as no tempo (NaN included).
+    const double tempo = time->tempo > 0.0 && time->tempo < kMaxTempo ? time->tempo : 0.0;
     tempoFactor.store(static_cast<float>(tempo * (1.0 / 30000.0)), std::memory_order_relaxed);
     // Four beats in frames, so every note value of the echo matches its label at any tempo.
     const double fourBeats = tempo > 0 ? sampleRateInt * 240.0 / tempo : 0.0;
     rateTempoProduct.store(static_cast<int32_t>(fourBeats < 1e9 ? fourBeats : 1e9), std::memory_order_relaxed);
-    if (std::isfinite(time->ppqPos)) songPosition.store(static_cast<float>(time->ppqPos), std::memory_order_relaxed);
+    // A position beyond the float range counts as none, like NaN: the previous one stays.
+    if (std::fabs(time->ppqPos) <= std::numeric_limits<float>::max())
+        songPosition.store(static_cast<float>(time->ppqPos), std::memory_order_relaxed);
 }
 
 void PluginBase::processBlock(float** outputs, int32_t sampleFrames, int32_t mode) {

@@ -75,7 +75,7 @@ public:
     int32_t getSampleRateInt() const { return sampleRateInt; }
     int32_t getSubBlockLength() const { return subBlockLength; }
     int32_t getTickPeriod() const { return tickPeriod; }
-    // Host tempo / 30000: beats per control tick. Read by the LFO's parameter hook on any thread.
+    // Host tempo / 30000: beats per control tick, below 1875 / 30000. Read by the LFO every tick.
     float getTempoFactor() const { return tempoFactor.load(std::memory_order_relaxed); }
     // The delay's tempo base in frames: four beats, sampleRate * 240 / tempo; 0 without a tempo.
     int32_t getRateTempoProduct() const { return rateTempoProduct.load(std::memory_order_relaxed); }
@@ -87,6 +87,9 @@ public:
     static constexpr int32_t kMaxSubBlock = 256;
     // The tick countdown counts in 1/256 frames, so that ticks keep 500 a second at any rate.
     static constexpr int32_t kTickUnitsPerFrame = 256;
+    // Host tempos from this on count as none: at 8 cycles per beat the synced LFO would advance
+    // half a cycle or more per control tick, more than one wrap of its phase can take.
+    static constexpr double kMaxTempo = 1875.0;
 
 protected:
     char effectName[32] = {};
@@ -106,7 +109,10 @@ protected:
     VstMidiEvent eventQueue[kEventQueueSize] = {};
     int32_t eventRead = 0, eventWrite = 0;
     int32_t midiProgramOfChannel[16] = {};
-    int32_t subBlockLength = 0, tickPeriod = 0, tickCountdown = 0, samplesSinceEvents = 0;
+    int32_t subBlockLength = 0, tickPeriod = 0, tickCountdown = 0;
+    // Frames rendered since the last event list: 64 bits, so no run without events is long
+    // enough to overflow it (2^63 frames are millions of years at any rate).
+    int64_t samplesSinceEvents = 0;
 
 private:
     void loadPrograms(const ParamDesc* table);  // construction step: the bank and the factory images

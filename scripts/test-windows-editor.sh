@@ -17,8 +17,10 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 unset WAYLAND_DISPLAY
 xvfb=""
+# shellcheck source=scripts/wine-prefix.sh
+. scripts/wine-prefix.sh
 stop() {
-  wineserver -k 2>/dev/null || true
+  stop_wine_prefix "$WINEPREFIX"
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
   rm -rf "$work"
 }
@@ -37,3 +39,4 @@ wineboot -i >/dev/null 2>&1
 scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
   ${linux:+-DBRISKLET_LINUX_BUILD="$PWD/$linux"}
 (cd "$dir" && ctest --output-on-failure -L display)
+check_wine_temp_empty "$WINEPREFIX"

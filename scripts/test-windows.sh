@@ -15,11 +15,9 @@ export WINEPREFIX
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
-stop_wine() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-}
-trap stop_wine EXIT
+# shellcheck source=scripts/wine-prefix.sh
+. scripts/wine-prefix.sh
+trap 'stop_wine_prefix "$WINEPREFIX"' EXIT
 
 wineserver -p
 wineboot -i >/dev/null 2>&1
@@ -27,6 +25,7 @@ wineboot -i >/dev/null 2>&1
 scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
   ${linux:+-DBRISKLET_LINUX_BUILD="$PWD/$linux"}
 (cd "$dir" && ctest --output-on-failure -j"$jobs")
+check_wine_temp_empty "$WINEPREFIX"
 
 if [ -n "$linux" ]; then
   echo "== bench: the Linux library and the DLL under Wine on one workload"

@@ -2,11 +2,17 @@
 # Sets up, builds and runs the whole test suite: a plain build, the Windows DLL under Wine (and
 # its editor in a host window on a private Xvfb display), a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the threading tests under ThreadSanitizer. Any sanitizer report
-# fails the run.
+# fails the run, and so does anything a test leaves in the temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh windows
 jobs=${BRISKLET_JOBS:-$(nproc)}
+
+# Every stage runs with a temporary folder of its own, which must be empty at the end: a test
+# that leaves a file or a folder behind (a forked child's copy of the plug-in, say) fails the run.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/brisklet-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
 
 echo "== plain build"
 scripts/build.sh build
@@ -31,3 +37,10 @@ echo "== ThreadSanitizer"
 BUILD_TARGET="brisklet_race_test plugin_hostile_tests lv2_tests" scripts/build.sh build-tsan -DBRISKLET_SANITIZE=thread
 export TSAN_OPTIONS=halt_on_error=1
 (cd build-tsan && ctest --output-on-failure -R "^(engine|plugin|lv2)\\.Threads\\.")
+
+echo "== nothing left behind"
+if [ -n "$(ls -A "$scratch")" ]; then
+  echo "the tests left these in the temporary folder:" >&2
+  ls -lA "$scratch" >&2
+  exit 1
+fi

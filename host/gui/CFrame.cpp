@@ -69,21 +69,25 @@ void CFrame::drawRect(CDrawContext* context, const CRect& rect) {
 }
 
 namespace {
-// Counts a running handler for CFrame::isBusy.
+// Counts a running handler for CFrame::isBusy. It is also an entry into the instance: a host
+// that destroys the instance from inside the handler has it deleted once the handler is done.
 class BusyScope {
 public:
-    explicit BusyScope(int32_t& depth) : depth(depth) { ++depth; }
-    ~BusyScope() { --depth; }
+    BusyScope(const AEffGUIEditor* editor, int32_t& depth) : entry(editor ? editor->getEffect() : nullptr), depth(depth) {
+        ++depth;
+    }
+    ~BusyScope() { --depth; }  // before the entry ends, so the frame is free to go with it
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
+    const AudioEffect::Entry entry;
     int32_t& depth;
 };
 }  // namespace
 
 void CFrame::onMouseDown(const CPoint& where) {
-    BusyScope running(busy);
+    BusyScope running(editor, busy);
     focusView = nullptr;
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
         CControl* view = *it;
@@ -98,7 +102,7 @@ void CFrame::onMouseDown(const CPoint& where) {
 }
 
 void CFrame::onWheel(const CPoint& where, float distance) {
-    BusyScope running(busy);
+    BusyScope running(editor, busy);
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
         CControl* view = *it;
         if (!view->getMouseEnabled() || !view->getSize().pointInside(where)) continue;
@@ -110,12 +114,12 @@ void CFrame::onWheel(const CPoint& where, float distance) {
 }
 
 bool CFrame::onKeyDown(int32_t virtualKey, int32_t modifiers) {
-    BusyScope running(busy);
+    BusyScope running(editor, busy);
     return focusView && focusView->onKeyDown(virtualKey, modifiers);
 }
 
 void CFrame::idle() {
-    BusyScope running(busy);
+    BusyScope running(editor, busy);
     if (window) window->handleEvents();
     if (CPointerSource* source = pointer()) source->advance();
     CDrawContext context(this);

@@ -10,10 +10,10 @@ AudioEffect* objectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->obje
 VstIntPtr VSTCALL dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                  float opt) {
     AudioEffect* effect = objectOf(e);
-    if (!effect) return 0;
+    if (!effect || effect->isClosed()) return 0;
+    const AudioEffect::Entry entry(effect);
     if (opcode == effClose) {
-        effect->dispatcher(opcode, index, value, ptr, opt);
-        delete effect;
+        effect->closeInstance(index, value, ptr, opt);
         return 1;
     }
     return effect->dispatcher(opcode, index, value, ptr, opt);
@@ -75,6 +75,23 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, 
 
 AudioEffect::~AudioEffect() { delete editor; }
 
+AudioEffect::Entry::Entry(AudioEffect* effect) : effect(effect) {
+    if (effect) effect->entries.fetch_add(1, std::memory_order_acq_rel);
+}
+
+AudioEffect::Entry::~Entry() {
+    if (effect && effect->entries.fetch_sub(1, std::memory_order_acq_rel) == 1 && effect->isClosed()) delete effect;
+}
+
+void AudioEffect::closeInstance(VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    if (isClosed()) return;
+    dispatcher(effClose, index, value, ptr, opt);
+    // A drag running in the editor's frame ends at its next look at the pointer; the frame is
+    // freed with the instance.
+    if (editor) editor->close();
+    closed.store(true, std::memory_order_release);
+}
+
 void AudioEffect::setEditor(AEffEditor* newEditor) {
     editor = newEditor;
     setFlag(effFlagsHasEditor, newEditor != nullptr);
@@ -93,7 +110,7 @@ void AudioEffect::setParameterAutomated(VstInt32 index, float value) {
 }
 
 VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt) const {
-    if (!audioMaster) return 0;
+    if (!audioMaster || isClosed()) return 0;  // a closed instance's host has forgotten it
     return audioMaster(const_cast<AEffect*>(&cEffect), opcode, index, value, ptr, opt);
 }
 
@@ -160,6 +177,21 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
 }
 
 // ---------------------------------------------------------------------------------------------
+namespace {
+// A key opcode's virtual key or modifier bits as a key code; false when the host's value is
+// not a whole number a key code can hold (NaN, infinity, beyond 32 bits).
+bool keyCode(VstIntPtr value, VstInt32& code) {
+    code = static_cast<VstInt32>(value);
+    return code == value;
+}
+bool keyCode(float value, VstInt32& code) {
+    // -2^31 is a float; 2^31 is the first value above the range.
+    if (!(value >= -2147483648.0f && value < 2147483648.0f)) return false;
+    code = static_cast<VstInt32>(value);
+    return true;
+}
+}  // namespace
+
 AudioEffectX::AudioEffectX(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : AudioEffect(audioMaster, numPrograms, numParams) {}
 
@@ -200,9 +232,14 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         case effGetTailSize: return getGetTailSize();
         case effGetVstVersion: return getVstVersion();
         case effEditKeyDown:
-            return editor && editor->onKeyDown(index, static_cast<VstInt32>(value), static_cast<VstInt32>(opt)) ? 1 : 0;
-        case effEditKeyUp:
-            return editor && editor->onKeyUp(index, static_cast<VstInt32>(value), static_cast<VstInt32>(opt)) ? 1 : 0;
+        case effEditKeyUp: {
+            VstInt32 virtualKey, modifiers;
+            if (!editor || !keyCode(value, virtualKey) || !keyCode(opt, modifiers)) return 0;
+            const bool down = opcode == effEditKeyDown;
+            return (down ? editor->onKeyDown(index, virtualKey, modifiers) : editor->onKeyUp(index, virtualKey, modifiers))
+                       ? 1
+                       : 0;
+        }
         case effSetEditKnobMode:
             return editor && editor->setKnobMode(static_cast<VstInt32>(value)) ? 1 : 0;
         case effGetMidiProgramName: return getMidiProgramName(index, static_cast<MidiProgramName*>(ptr));

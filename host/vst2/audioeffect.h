@@ -92,6 +92,25 @@ public:
 
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
+    // A call into this instance that is running: a host call, or a window message to its editor.
+    // A host may destroy the instance (effClose) from inside one, say from its idle or automation
+    // callback during a drag in the editor; the instance is then deleted once the outermost
+    // entry has returned, and until then it neither calls the host nor takes its calls.
+    class Entry {
+    public:
+        explicit Entry(AudioEffect* effect);  // null: no instance, nothing to count
+        ~Entry();
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+
+    private:
+        AudioEffect* effect;
+    };
+    // effClose: the plug-in's own close, then the editor closes, and the instance is deleted
+    // when its last entry returns.
+    void closeInstance(VstInt32 index, VstIntPtr value, void* ptr, float opt);
+    bool isClosed() const { return closed.load(std::memory_order_acquire); }
+
 protected:
     void setFlag(VstInt32 flag, bool state);
 
@@ -103,6 +122,10 @@ protected:
     VstInt32 numParams;
     std::atomic<VstInt32> curProgram{0};  // read by parameter changes on the audio thread
     AEffect cEffect{};
+
+private:
+    std::atomic<int32_t> entries{0};  // Entry objects alive
+    std::atomic<bool> closed{false};  // effClose has come: deleted when entries reaches 0
 };
 
 class AudioEffectX : public AudioEffect {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "editor/PluginEditor.h"
 #include "engine/SynthPlugin.h"
 #include "framework/PluginBase.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -139,6 +141,16 @@ TEST_F(Editor, DragAutomatesBetweenBeginAndEndEdit) {
     EXPECT_TRUE(plugin.dispatcher(effEditKeyDown, 0, kVirtualUp, nullptr, kModifierShift));
     EXPECT_FLOAT_EQ(plugin.getParameter(kPan), 0.61f);
     EXPECT_FALSE(plugin.dispatcher(effEditKeyDown, 'a', 0, nullptr, 0));
+    // Modifier bits or a virtual key that no key code can hold are refused, and change nothing.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float opt : {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 2147483648.0f, -3e9f, 1e30f}) {
+        for (VstInt32 opcode : {effEditKeyDown, effEditKeyUp})
+            EXPECT_EQ(plugin.dispatcher(opcode, 0, kVirtualDown, nullptr, opt), 0) << opcode << " " << opt;
+        EXPECT_FLOAT_EQ(plugin.getParameter(kPan), 0.61f) << opt;
+    }
+    if constexpr (sizeof(VstIntPtr) > 4) {
+        EXPECT_EQ(plugin.dispatcher(effEditKeyDown, 0, (VstIntPtr{1} << 32) + kVirtualDown, nullptr, 0), 0);
+    }
 
     // Ctrl+click on the filter type switch restores its default, with no edit bracket.
     hostLog.clearRecords();
@@ -173,11 +185,42 @@ TEST_F(Editor, HostClosingTheEditorDuringADragEndsTheDrag) {
     EXPECT_EQ(editor()->getFrame()->getNbViews(), views);
 }
 
+// A host may also destroy the whole instance from inside the drag: the drag ends at once, the
+// host hears nothing more from the instance, and the instance goes when the drag has unwound
+// (the leak checker sees it freed).
+TEST(EditorClose, HostDestroyingTheInstanceDuringADragEndsTheDrag) {
+    hostLog.clearRecords();
+    auto* instance = new PluginBase(support::hostCallback, kBriskletParamCount, briskletParams, "Brisklet",
+                                    "Brisklet", "Tolvix");  // effClose deletes it
+    ScriptedPointer pointer;
+    ASSERT_TRUE(instance->getEditor()->open(nullptr));
+    CFrame& frame = *static_cast<PluginEditor*>(instance->getEditor())->getFrame();
+    int idles = 0;
+    std::vector<std::string> editsAtClose;
+    hostLog.onIdle = [&](AEffect* effect) {
+        if (++idles != 2) return;
+        EXPECT_EQ(effect->dispatcher(effect, effClose, 0, 0, nullptr, 0), 1);
+        EXPECT_EQ(effect->dispatcher(effect, effGetProgram, 0, 0, nullptr, 0), 0) << "closed: no more calls";
+        editsAtClose = hostLog.edits;
+    };
+    const CRect& knob = instance->getParams()[kPan].control.load()->getSize();
+    const CPoint from((knob.left + knob.right) / 2, (knob.top + knob.bottom) / 2);
+    std::vector<PointerStep> moves;
+    for (int step = 1; step <= 20; ++step) moves.push_back({kLButton, CPoint(from.h + step, from.v)});
+    pointer.press(frame, from, kLButton, moves);
+    hostLog.onIdle = nullptr;
+
+    EXPECT_EQ(idles, 2) << "the drag stopped idling once the instance was closed";
+    EXPECT_LT(pointer.next, 5u) << "and stopped reading the pointer";
+    EXPECT_EQ(editsAtClose, (std::vector<std::string>{"begin 1"}));
+    EXPECT_EQ(hostLog.edits, editsAtClose) << "nothing reached the host after its effClose";
+}
+
 TEST_F(Editor, DrawsThePanelAtTheCurrentValues) {
     plugin.setParameter(kOsc1Form, 0.5f);  // Tri
     plugin.setParameter(kLfo1Sync, 1);     // the toggle's lit half
-    const std::string path = ::testing::TempDir() + "panel.png";
-    std::remove(path.c_str());
+    const support::TempFolder scratch("brisklet-panel-");
+    const std::string path = scratch.file("panel.png");
     ASSERT_EQ(plugin.dispatcher(effVendorSpecific, kBriskletVendorRenderEditorPng, 0,
                                 const_cast<char*>(path.c_str()), 0),
               1);

@@ -10,7 +10,7 @@
 #include "engine/SynthPlugin.h"
 #include "engine/Vca.h"
 #include "engine/Vcf.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -18,13 +18,10 @@ namespace {
 uintptr_t misalignment(const void* p) { return reinterpret_cast<uintptr_t>(p) % 16; }
 
 TEST(Alignment, EverySimdStateBlockOfALiveInstanceIsOn16Bytes) {
-    support::TempFolder scratch("brisklet-alignment-");
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(scratch.path);  // debug.log lands here
+    support::LogFolder scratch("brisklet-alignment-");
     // Several instances, so that one lucky allocation does not hide the fault.
     std::unique_ptr<SynthPlugin> synths[4];
-    for (auto& synth : synths) synth = std::make_unique<SynthPlugin>(support::hostCallback);
-    std::filesystem::current_path(previous);
+    for (auto& synth : synths) synth = scratch.inside([] { return std::make_unique<SynthPlugin>(support::hostCallback); });
     for (const auto& synth : synths) {
         const struct {
             const char* name;

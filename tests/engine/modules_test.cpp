@@ -2,7 +2,9 @@
 // pointed at test signals and the module is run on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -111,7 +113,9 @@ TEST(Osc, RndHoldsEachValueForAQuarterCycleAndSilencesInactiveLanes) {
 }
 
 TEST(Osc, PitchIsClampedToTheTenOctaveRange) {
-    for (auto [p, hz] : {std::pair{1.3f, 8192.0f}, std::pair{-0.2f, 8.0f}}) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (auto [p, hz] : {std::pair{1.3f, 8192.0f}, std::pair{-0.2f, 8.0f}, std::pair{inf, 8192.0f},
+                         std::pair{-inf, 8.0f}, std::pair{nan, 8.0f}}) {
         OscRig r(0.25f, 0);
         r.pitch[0] = p;
         r.lane(0, 100);
@@ -191,6 +195,13 @@ TEST(Vcf, CutoffTracksTheKey) {
     const double above = r.gainAt(880);  // an octave above the cutoff of note 69
     EXPECT_NEAR(above, below, 0.1 * below);
     EXPECT_LT(below, 0.25);
+}
+
+TEST(Vcf, APitchThatIsNotANumberGivesTheLowestCutoff) {
+    VcfRig lowest(0.0f), nan(0.0f);
+    for (float& p : lowest.pitch) p = -1.0f;
+    for (float& p : nan.pitch) p = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(nan.gainAt(440), lowest.gainAt(440));
 }
 
 TEST(Vcf, ChangingTheModeSilencesUntilTheNextTick) {
@@ -501,6 +512,76 @@ TEST(Lfo, FreeAndSyncedRates) {
         synth.set("Lfo1Freq", c.freq);
         EXPECT_NEAR(lfoRateHz(*synth->lfo1, c.ticks), c.hz, c.hz * 2e-3) << c.sync << " " << c.freq;
     }
+}
+
+TEST(Lfo, SyncedRateFollowsTheHostTempoFromTheNextSubBlock) {
+    Instrument synth;  // at 120 BPM
+    synth.set("Lfo1Form", 0.8f);
+    synth.set("Lfo1Sync", 1);
+    synth.set("Lfo1Freq", 6.0f / 9);  // [1/4]: one cycle per beat
+    synth.render(512);
+    for (auto [bpm, hz] : {std::pair{90.0, 1.5}, std::pair{180.0, 3.0}, std::pair{60.0, 1.0}}) {
+        rig::setTempo(bpm);
+        synth.render(88);  // one sub-block reads the new tempo; no parameter is set
+        EXPECT_NEAR(lfoRateHz(*synth->lfo1, 5000), hz, hz * 2e-3) << bpm;
+    }
+}
+
+// Tremolo on a held note, with the LFO's parameters set before the first block (as a host
+// restores a project) or between blocks while the note already plays.
+rig::Stereo syncedTremolo(bool setWhilePlaying) {
+    Instrument synth;  // at 120 BPM
+    const auto setLfo = [&] {
+        synth.set("Lfo1Sync", 1);
+        synth.set("Lfo1Freq", 6.0f / 9);
+        synth.set("Lfo1Vca1Mod", 1);
+    };
+    synth.neutral();
+    if (!setWhilePlaying) setLfo();
+    synth.noteOn(69);
+    rig::Stereo out = synth.render(88);  // before the first control tick
+    if (setWhilePlaying) setLfo();
+    const rig::Stereo rest = synth.render(44100);
+    out.left.insert(out.left.end(), rest.left.begin(), rest.left.end());
+    return out;
+}
+
+TEST(Lfo, ParametersSetBeforeTheFirstBlockSoundAsWhenSetWhilePlaying) {
+    const rig::Stereo restored = syncedTremolo(false), played = syncedTremolo(true);
+    EXPECT_EQ(restored.left, played.left);
+    // And it is a tremolo: the level of each 1/20 s swings widely.
+    double quietest = 1e9, loudest = 0;
+    for (size_t from = 4410; from + 2205 <= restored.left.size(); from += 2205) {
+        const std::vector<float> window(restored.left.begin() + from, restored.left.begin() + from + 2205);
+        quietest = std::min(quietest, rig::rms(window));
+        loudest = std::max(loudest, rig::rms(window));
+    }
+    EXPECT_LT(quietest, 0.5 * loudest);
+}
+
+// What the block loop keeps of the host's time information, for odd answers.
+TEST(HostTime, TemposAndPositionsAreBoundedWhereTheyEnter) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double fltMax = std::numeric_limits<float>::max();
+    struct Case { double tempo, ppqPos; float factor; int32_t fourBeats; float songPos; };
+    const Case cases[] = {
+        {120, 3.5, 0.004f, 88200, 3.5f},          {1874.9, -8, 1874.9f / 30000, 5645, -8.0f},
+        {1875, fltMax, 0, 0, static_cast<float>(fltMax)}, {1875.0001, 1e39, 0, 0, 0.0f},
+        {1e40, -1e300, 0, 0, 0.0f},               {1e300, inf, 0, 0, 0.0f},
+        {inf, -inf, 0, 0, 0.0f},                  {nan, nan, 0, 0, 0.0f},
+        {-120, 1e300, 0, 0, 0.0f},                {0, 0, 0, 0, 0.0f},
+        {1e-300, 2, 0, 1000000000, 2.0f},
+    };
+    for (const Case& c : cases) {
+        Instrument synth;
+        support::currentHost().time.tempo = c.tempo;
+        support::currentHost().time.ppqPos = c.ppqPos;
+        synth.render(1);
+        EXPECT_FLOAT_EQ(synth->getTempoFactor(), c.factor) << c.tempo;
+        EXPECT_EQ(synth->getRateTempoProduct(), c.fourBeats) << c.tempo;
+        EXPECT_EQ(synth->getSongPosition(), c.songPos) << c.ppqPos;
+    }
+    rig::setTempo(120);
 }
 
 TEST(Lfo, FormsHaveTheirShapes) {

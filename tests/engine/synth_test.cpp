@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@
 #include "host/platform/win32.h"
 #include "tests/support/EventList.h"
 #include "tests/support/MessageBoxRecorder.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -33,16 +34,13 @@ public:
 
 class SynthTest : public ::testing::Test {
 protected:
-    support::TempFolder scratch{"brisklet-loop-"};
+    support::LogFolder scratch{"brisklet-loop-"};
     std::unique_ptr<SynthPlugin> synth;
     std::unique_ptr<SubBlockRecorder> recorder;
     std::vector<float> left = std::vector<float>(4096), right = std::vector<float>(4096);
 
     void SetUp() override {
-        const auto previous = std::filesystem::current_path();
-        std::filesystem::current_path(scratch.path);  // debug.log lands here
-        synth = std::make_unique<SynthPlugin>(support::hostCallback);
-        std::filesystem::current_path(previous);
+        synth = scratch.inside([] { return std::make_unique<SynthPlugin>(support::hostCallback); });
         recorder = std::make_unique<SubBlockRecorder>(synth->getOutputMixer());
     }
     void TearDown() override {
@@ -90,6 +88,32 @@ TEST_F(SynthTest, ANoteReachesTheLanesAfterItsSubBlockAndItsPitchAtTheNextTick) 
     EXPECT_EQ(keys.pitchOut[7], 0.0f);
     render(88);  // the first tick
     EXPECT_NEAR(keys.pitchOut[7], 0.578136f, 1e-6);
+}
+
+// The frame counter of the event queue, opened for a test that starts it late in a long run.
+struct LongRunSynth : SynthPlugin {
+    using SynthPlugin::SynthPlugin;
+    using PluginBase::samplesSinceEvents;
+};
+
+TEST(SynthLongRun, AnEventTwoToTheThirtyOneFramesAheadStillFallsDue) {
+    support::LogFolder scratch{"brisklet-long-run-"};
+    const auto owned = scratch.inside([] { return std::make_unique<LongRunSynth>(support::hostCallback); });
+    LongRunSynth& synth = *owned;
+    synth.setSampleRate(44100.0f);
+    // The host's event list: one note at the highest frame an event can name.
+    support::EventList events;
+    events.noteOn(std::numeric_limits<int32_t>::max(), 69, 100);
+    synth.processEvents(events.get());
+    // Frames rendered since, as after 13.5 hours at 44.1 kHz without another list.
+    synth.samplesSinceEvents = std::numeric_limits<int32_t>::max() - 100;
+    std::vector<float> left(512), right(512);
+    float* outputs[2] = {left.data(), right.data()};
+    synth.processReplacing(nullptr, outputs, 88);
+    EXPECT_EQ(synth.getKeyControl().gateOut[7], 0.0f) << "not yet due";
+    for (int block = 0; block < 4; ++block) synth.processReplacing(nullptr, outputs, 512);
+    EXPECT_GT(synth.samplesSinceEvents, std::numeric_limits<int32_t>::max());
+    EXPECT_NE(synth.getKeyControl().gateOut[7], 0.0f) << "the note was applied once its frame was reached";
 }
 
 TEST_F(SynthTest, FindParamIgnoresCaseAndReportsUnknownNames) {

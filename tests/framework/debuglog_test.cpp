@@ -6,21 +6,20 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/LogFolder.h"
 #include "framework/DebugLog.h"
 
 namespace {
 
 TEST(DebugLog, LongLinesAreCutAt127Characters) {
-    support::TempFolder folder;
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path);
-    DebugLog::start();
+    support::LogFolder scratch("brisklet-log-");
     const std::string text(300, 't');
-    DebugLog::writef("%s %s", "line", text.c_str());
-    std::filesystem::current_path(previous);
+    scratch.inside([&] {
+        DebugLog::start();
+        DebugLog::writef("%s %s", "line", text.c_str());
+    });
 
-    std::ifstream in(folder.file("debug.log"));
+    std::ifstream in(scratch.folder.file("debug.log"));
     std::string start, line;
     std::getline(in, start);
     std::getline(in, line);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "framework/ExpTables.h"
 #include "framework/KeyControl.h"
@@ -81,6 +82,17 @@ TEST_F(KeyControlTest, StealingTakesTheOldestReleaseAndTheHigherLaneOnATie) {
     tie.noteOn(90, 100);
     EXPECT_EQ(tie.note[6], 90);
     EXPECT_EQ(tie.note[4], 63);
+}
+
+TEST_F(KeyControlTest, AgesStopAtTheirLimitSoTheOldestReleaseStaysOldest) {
+    holdEight();
+    keys.noteOff(62);  // lane 5
+    keys.noteOff(64);  // lane 3
+    keys.age[5] = std::numeric_limits<int32_t>::max() - 1;  // a release that has seen 2^31 note-offs
+    for (int i = 0; i < 4; ++i) keys.noteOff(99);
+    EXPECT_EQ(keys.age[5], std::numeric_limits<int32_t>::max());
+    keys.noteOn(90, 100);
+    EXPECT_EQ(laneOf(90), 5);
 }
 
 TEST_F(KeyControlTest, TheSameNoteTwiceSoundsOnTwoLanesAndOneReleaseEndsBoth) {

@@ -8,7 +8,7 @@
 
 #include "framework/OutputMixer.h"
 #include "engine/SynthPlugin.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/TestHost.h"
 
 namespace {
@@ -35,14 +35,11 @@ class OutputMixerTest : public ::testing::Test {
 protected:
     // The owner whose Volume and Pan the mixer reads; built in a scratch folder for its debug.log.
     static inline SynthPlugin* owner = nullptr;
-    static inline support::TempFolder* scratch = nullptr;
+    static inline support::LogFolder* scratch = nullptr;
 
     static void SetUpTestSuite() {
-        scratch = new support::TempFolder("brisklet-core-");
-        const auto previous = std::filesystem::current_path();
-        std::filesystem::current_path(scratch->path);
-        owner = new SynthPlugin(support::hostCallback);
-        std::filesystem::current_path(previous);
+        scratch = new support::LogFolder("brisklet-core-");
+        owner = scratch->inside([] { return new SynthPlugin(support::hostCallback); });
     }
     static void TearDownTestSuite() {
         delete owner;

@@ -95,11 +95,21 @@ protected:
 
     void TearDown() override {
         for (Instance& instance : instances) instance.close();
-        // The library stays loaded until the process ends, as many hosts do: the leak checker can
-        // then still name the code of anything it finds.
-        loaded.release();
+        unload();
         support::activeHost = nullptr;
         temp.reset();
+    }
+
+    // Lets go of the loaded copy. On Linux the library stays loaded until the process ends, as
+    // many hosts do: the leak checker can then still name the code of anything it finds. Windows
+    // unloads it, as its hosts do after a scan, so that the folder of the copy can be removed (a
+    // loaded DLL cannot be).
+    void unload() {
+#if defined(_WIN32)
+        loaded.close();
+#else
+        loaded.release();
+#endif
     }
 
     // Copies the library into a new folder under fileName; files the test wants beside it can be

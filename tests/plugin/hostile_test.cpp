@@ -50,6 +50,15 @@ Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds =
     std::string command = std::string("\"") + program +
                           "\" --gtest_catch_exceptions=0 --gtest_filter=" + running->test_suite_name() + "." +
                           running->name();
+    // The case's temporary files (a copy of the library, its settings and log) go to a folder of
+    // its own, removed here once the process has ended, however it ended.
+    const support::TempFolder scratch("brisklet-case-");
+    char previousTemp[2][MAX_PATH];
+    const char* const tempVariables[2] = {"TMP", "TEMP"};
+    for (int i = 0; i < 2; ++i) {
+        if (!GetEnvironmentVariableA(tempVariables[i], previousTemp[i], MAX_PATH)) previousTemp[i][0] = 0;
+        SetEnvironmentVariableA(tempVariables[i], scratch.path.string().c_str());
+    }
     SetEnvironmentVariableA("BRISKLET_CASE", std::to_string(number).c_str());
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -57,6 +66,7 @@ Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds =
     const bool started =
         CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
     SetEnvironmentVariableA("BRISKLET_CASE", nullptr);
+    for (int i = 0; i < 2; ++i) SetEnvironmentVariableA(tempVariables[i], previousTemp[i][0] ? previousTemp[i] : nullptr);
     if (!started) return "could not start the case's process";
     Outcome outcome;
     if (WaitForSingleObject(child.hProcess, timeoutSeconds * 1000) == WAIT_TIMEOUT) {
@@ -105,13 +115,17 @@ int failedChecks() {
 }
 
 // Runs body in a forked child, so that a crash or a hang fails this case alone and says how.
+// The child ends without running destructors, so its temporary files (a copy of the library)
+// go to a folder of the case's own, removed here however the child ended.
 Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds = 60) {
+    const support::TempFolder scratch("brisklet-case-");
     std::fflush(stdout);
     std::fflush(stderr);
     const int failedBefore = failedChecks();
     const pid_t child = fork();
     if (child < 0) return "fork failed";
     if (child == 0) {
+        setenv("TMPDIR", scratch.path.c_str(), 1);
         alarm(timeoutSeconds);
         body();
         std::fflush(stdout);
@@ -742,7 +756,8 @@ TEST_F(HostileHost, OddTimeAnswersLeaveNothingWrong) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     const struct {
         double tempo, ppqPos;
-    } answers[] = {{nan, nan}, {inf, -inf}, {-120, -1e300}, {0, 0}, {1e-300, 1e300}, {1e300, 3}, {100000, 5}, {1, 1e9}};
+    } answers[] = {{nan, nan}, {inf, -inf},  {-120, -1e300}, {0, 0},         {1e-300, 1e300}, {1e300, 3},
+                   {1e40, 1e39}, {100000, 5}, {1875, 2},     {1875.0001, 2}, {1, 1e9},        {1874.9, 1e38}};
     for (const auto& a : answers) {
         const auto body = [&] {
             Instance& plugin = ready();

@@ -171,7 +171,7 @@ TEST_F(SettingsTest, UnmappedGlideIsWrittenBackAsItWasRead) {
         instances.clear();
         EXPECT_EQ(valueOf("Glide"), c.writtenBack) << c.fileValue;
         EXPECT_EQ(valueOf("Volume"), "7");
-        loaded.release();  // the next case loads its own copy
+        unload();  // the next case loads its own copy
         folder.clear();
     }
 }

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "host/gui/gdi/PngFile.h"
 #include "host/vst2/audioeffect.h"
@@ -463,6 +465,62 @@ TEST_F(EditorWindow, TheHostDestroyingItsWindowFirstDoesNotCrash) {
     p.setParameter(kVolume, 0.8f);
     idle(p);
     EXPECT_EQ(compare(capture(child), reference).count, 0) << "a working editor afterwards";
+}
+
+// The host destroys the whole instance at its idle from inside the drag loop: the drag ends, the
+// host hears nothing more, and the editor's window goes with the instance once the drag's
+// window message has returned.
+TEST_F(EditorWindow, TheHostDestroyingTheInstanceDuringADragDoesNotCrash) {
+    Instance& p = plugin();
+    ASSERT_NE(open(p), nullptr);
+    host.clearRecords();
+    std::atomic<bool> pressed{false}, done{false};
+    bool closed = false;
+    std::vector<std::string> editsAtClose;
+    onHostIdle = [&] {
+        if (!pressed || closed) return;
+        closed = true;
+        p.dispatch(effClose);
+        std::lock_guard<std::mutex> guard(host.lock);
+        editsAtClose = host.edits;
+    };
+    std::thread hand([&] {
+        User user(hostWindow);
+        Sleep(100);
+        user.moveTo(kVolumeCentre);
+        user.button(true);
+        user.moveTo({kVolumeCentre.x, kVolumeCentre.y - 10});
+        pressed = true;
+        Sleep(300);
+        user.button(false);
+        Sleep(100);
+        done = true;
+    });
+    while (!done) {
+        pumpMessages();
+        if (!closed) p.dispatch(effEditIdle);
+        Sleep(5);
+    }
+    hand.join();
+    pumpMessages();
+    onHostIdle = nullptr;
+    ASSERT_TRUE(closed);
+    p.effect = nullptr;  // the host's effClose destroyed it
+    EXPECT_EQ(editsAtClose, (std::vector<std::string>{"begin 0"}));
+    {
+        std::lock_guard<std::mutex> guard(host.lock);
+        EXPECT_EQ(host.edits, editsAtClose) << "nothing reached the host after its effClose";
+    }
+    EXPECT_EQ(FindWindowExA(hostWindow, nullptr, nullptr, nullptr), nullptr) << "the editor's window is gone";
+
+    // A new instance opens its editor as usual.
+    instances.clear();
+    Instance& again = plugin();
+    const HWND child = open(again);
+    ASSERT_NE(child, nullptr);
+    again.setParameter(kVolume, 0.8f);
+    idle(again);
+    EXPECT_EQ(compare(capture(child), reference).count, 0);
 }
 
 TEST_F(EditorWindow, TheDllIsFreedAndLoadedAgainWithTheEditorOpenedEachTime) {

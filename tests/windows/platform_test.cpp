@@ -8,18 +8,15 @@
 #include "engine/SynthPlugin.h"
 #include "host/platform/win32.h"
 #include "tests/support/MessageBoxRecorder.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/LogFolder.h"
 #include "tests/support/TestHost.h"
 
 namespace {
 
 // A real box would wait for a click on a display, or fail without one: tests see it through the hook.
 TEST(MessageBoxSeam, ThePluginsBoxReachesTheHookInsteadOfTheScreen) {
-    support::TempFolder scratch("brisklet-box-");
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(scratch.path);  // debug.log lands here
-    auto synth = std::make_unique<SynthPlugin>(support::hostCallback);
-    std::filesystem::current_path(previous);
+    support::LogFolder scratch("brisklet-box-");
+    auto synth = scratch.inside([] { return std::make_unique<SynthPlugin>(support::hostCallback); });
 
     support::MessageBoxRecorder boxes;
     EXPECT_EQ(synth->findParam("Osc9Tune"), nullptr);

@@ -91,6 +91,10 @@ LRESULT CALLBACK Win32FrameWindow::procedure(HWND hwnd, UINT message, WPARAM wPa
     }
     auto* self = reinterpret_cast<Win32FrameWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (!self) return DefWindowProcA(hwnd, message, wParam, lParam);
+    // A message may end in the host destroying the instance (from its idle during a drag): the
+    // instance, and this window with it, goes only once the message has been handled.
+    const AEffGUIEditor* editor = self->frame.getEditor();
+    const AudioEffect::Entry entry(editor ? editor->getEffect() : nullptr);
     return self->handle(message, wParam, lParam);
 }
 
