@@ -38,6 +38,8 @@ check Depends 'libc6 \(>= [0-9.]+\)'  # computed from the libraries
 check Depends 'libcairo2'
 check Description '^eight-voice polyphonic'
 
-lintian --fail-on error "$package" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; exit 1; }
+# lintian leaves a cache file of its own in the temporary folder: give it one that goes with ours.
+mkdir "$work/tmp"
+TMPDIR=$work/tmp lintian --fail-on error "$package" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; exit 1; }
 grep -v '^running with root' "$work/lintian.log" || true
 echo "$(basename "$package"): $(echo "$listed" | wc -l) files, lintian reports no error"
