@@ -154,6 +154,7 @@ TEST_F(BriskletCommand, BenchReportsEveryPlugin) {
 TEST_F(BriskletCommand, BadInputFailsWithOneClearLine) {
     writeBytes(folder.file("garbled.mid"), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 40, 0x90});
     writeBytes(folder.file("not-a-plugin.so"), {'h', 'e', 'l', 'l', 'o'});
+    writeBytes(folder.file("endless.mid"), farSongBytes(5280));
     const std::string song = writeSong();
     const struct {
         std::vector<std::string> args;
@@ -161,6 +162,7 @@ TEST_F(BriskletCommand, BadInputFailsWithOneClearLine) {
     } cases[] = {
         {{"render", "garbled.mid"}, "cannot read MIDI file"},
         {{"render", "missing.mid"}, "cannot open MIDI file"},
+        {{"render", "endless.mid", "--rate", "384000"}, "cannot read MIDI file 'endless.mid': an event lies further"},
         {{"render", song, "--program", "No Such Sound"}, "no program 'No Such Sound'"},
         {{"render", song, "--program", "999"}, "no program '999'"},
         {{"render", song, "--param", "NoSuchParam=0.5"}, "no parameter named 'NoSuchParam'"},
