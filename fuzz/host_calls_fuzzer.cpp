@@ -122,8 +122,10 @@ bool dispatch(PluginHost& host, FuzzInput& in) {
 
     if (const size_t capacity = answerCapacity(opcode)) {
         std::vector<char> buffer(capacity, 'x');  // unterminated, as a host's buffer may be
-        call(buffer.data());
-        if (!nullPointer) checkTerminated(buffer, opcode);
+        const VstIntPtr answered = call(buffer.data());
+        // The program name and the parameter texts answer 0 and always write; the others answer
+        // 1 when they wrote and 0 when they had nothing to write.
+        if (!nullPointer && (answered != 0 || opcode <= effGetParamName)) checkTerminated(buffer, opcode);
         return true;
     }
     switch (opcode) {

@@ -10,6 +10,7 @@ packages=(
   libsndfile1-dev
   libcairo2-dev libx11-dev libxtst-dev fonts-liberation2 xvfb
   amsynth dpf-plugins-vst zynaddsubfx-vst
+  clang libclang-rt-14-dev
 )
 if [ "${1:-}" = windows ]; then
   # GoogleTest's sources are cross-built for the Windows tests; wine32 runs 32-bit programs.
