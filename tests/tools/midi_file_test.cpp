@@ -131,8 +131,8 @@ TEST(MidiFile, RefusesTimesTooLateToRender) {
     } cases[] = {
         {"just under 2^53 frames", 45, 44100, true},
         {"just past 2^53 frames", 46, 44100, false},
-        {"near 2^63 frames, where the tail would overflow", 5280, 384000, false},
-        {"past 2^63 frames, where rounding is undefined", 6000, 384000, false},
+        {"near 2^63 frames, a render without end", 5280, 384000, false},
+        {"past 2^63 frames, where the length wrapped to nothing", 6000, 384000, false},
     };
     for (const auto& c : cases) {
         Read r = readBytes(farSongBytes(c.spans), c.rate);
