@@ -144,7 +144,8 @@ bool dispatch(PluginHost& host, FuzzInput& in) {
         case effEditGetRect: {
             ERect* rect = nullptr;
             call(&rect);
-            if (rect && !nullPointer && (rect->right < rect->left || rect->bottom < rect->top)) broken("a reversed editor rectangle");
+            if (rect && !nullPointer && (rect->right < rect->left || rect->bottom < rect->top))
+                broken("a reversed editor rectangle");
             return true;
         }
         case effGetChunk: {
