@@ -324,8 +324,11 @@ VstInt32 PluginBase::processEvents(VstEvents* events) {
     samplesSinceEvents = 0;
     eventRead = eventWrite = 0;
     if (!events) return 1;
+    // The host allots as many entries as it has events: the array is read through a pointer, past
+    // the two entries the record declares.
+    VstEvent* const* list = events->events;
     for (VstInt32 i = 0; i < events->numEvents && eventWrite < kEventQueueSize; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = list[i];
         if (event && event->type == kVstMidiType)
             std::memcpy(&eventQueue[eventWrite++], event, sizeof(VstMidiEvent));
     }

@@ -12,7 +12,8 @@ packages=(
   lv2-dev
   amsynth dpf-plugins-vst zynaddsubfx-vst
   dpkg-dev lintian file
-  lv2-dev sordi lilv-utils liblilv-dev
+  sordi lilv-utils liblilv-dev
+  clang libclang-rt-14-dev
 )
 if [ "${1:-}" = windows ]; then
   # GoogleTest's sources are cross-built for the Windows tests; wine32 runs 32-bit programs.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: a plain build, the Windows DLL under Wine (and
 # its editor in a host window on a private Xvfb display), a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the threading tests under ThreadSanitizer. Any sanitizer report
-# fails the run, and so does anything a test leaves in the temporary folder.
+# UndefinedBehaviorSanitizer, the threading tests under ThreadSanitizer, and the fuzz targets (their
+# corpora replayed, then a short fixed run each). Any sanitizer report fails the run, and so does
+# anything a test leaves in the temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh windows
@@ -37,6 +38,14 @@ echo "== ThreadSanitizer"
 BUILD_TARGET="brisklet_race_test plugin_hostile_tests lv2_tests" scripts/build.sh build-tsan -DBRISKLET_SANITIZE=thread
 export TSAN_OPTIONS=halt_on_error=1
 (cd build-tsan && ctest --output-on-failure -R "^(engine|plugin|lv2)\\.Threads\\.")
+
+echo "== fuzz targets"
+# clang's libFuzzer, with AddressSanitizer and UndefinedBehaviorSanitizer in the targets and in the
+# plug-in they load.
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS
+BUILD_TARGET="fuzz_midi_file fuzz_settings fuzz_host_calls" CC=clang CXX=clang++ \
+  scripts/build.sh build-fuzz -DBRISKLET_FUZZ=ON
+(cd build-fuzz && ctest --output-on-failure -j"$jobs" -R '^fuzz\.')
 
 echo "== nothing left behind"
 if [ -n "$(ls -A "$scratch")" ]; then

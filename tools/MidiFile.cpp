@@ -125,12 +125,19 @@ bool readMidiFile(const std::string& path, double sampleRate, double defaultTemp
         return false;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (readMidiBytes(bytes.data(), bytes.size(), sampleRate, defaultTempo, song, error)) return true;
+    error = "cannot read MIDI file '" + path + "': " + error;
+    return false;
+}
+
+bool readMidiBytes(const uint8_t* data, size_t size, double sampleRate, double defaultTempo, Song& song,
+                   std::string& error) {
     auto fail = [&](const std::string& why) {
-        error = "cannot read MIDI file '" + path + "': " + why;
+        error = why;
         return false;
     };
 
-    ByteReader r(bytes.data(), bytes.data() + bytes.size());
+    ByteReader r(data, data + size);
     uint32_t id, headerLength, format, declaredTracks, division;
     if (!r.u32(id) || id != 0x4D546864 /* MThd */ || !r.u32(headerLength) || headerLength < 6 || !r.u16(format) ||
         !r.u16(declaredTracks) || !r.u16(division) || !r.skip(headerLength - 6))
@@ -162,15 +169,22 @@ bool readMidiFile(const std::string& path, double sampleRate, double defaultTemp
     });
 
     // Frames from pulses through the tempo map; secondsAtTempo is the time where the tempo began.
+    // A frame past the latest one (or no number at all) refuses the file before it is rounded:
+    // out of range, the rounding itself would be undefined.
     song = Song{};
     double secondsPerPulse = 60.0 / defaultTempo / division;
     double secondsAtTempo = 0;
     uint64_t tempoTick = 0;
     song.tempos.push_back({0, defaultTempo});
-    auto frameAt = [&](uint64_t tick) {
+    auto frameAt = [&](uint64_t tick, int64_t& frame) {
         const double seconds = secondsAtTempo + double(tick - tempoTick) * secondsPerPulse;
-        return static_cast<int64_t>(std::llround(seconds * sampleRate));
+        const double frames = seconds * sampleRate;
+        if (!(frames >= 0 && frames <= double(kLatestSongFrame))) return false;
+        frame = std::llround(frames);
+        return true;
     };
+    const std::string tooLate = "an event lies further from the start than can be rendered (more than " +
+                                std::to_string(kLatestSongFrame) + " frames at this tempo and rate)";
     for (const TickEvent& e : events) {
         if (e.tempo) {
             const uint32_t usPerQuarter = (uint32_t(e.data[0]) << 16) | (uint32_t(e.data[1]) << 8) | e.data[2];
@@ -178,13 +192,14 @@ bool readMidiFile(const std::string& path, double sampleRate, double defaultTemp
             secondsAtTempo += double(e.tick - tempoTick) * secondsPerPulse;
             tempoTick = e.tick;
             secondsPerPulse = usPerQuarter * 1e-6 / division;
-            const TempoChange change{frameAt(e.tick), 60e6 / usPerQuarter};
+            TempoChange change{0, 60e6 / usPerQuarter};
+            if (!frameAt(e.tick, change.frame)) return fail(tooLate);
             if (song.tempos.back().frame == change.frame) song.tempos.back() = change;
             else song.tempos.push_back(change);
             continue;
         }
         SongEvent s;
-        s.frame = frameAt(e.tick);
+        if (!frameAt(e.tick, s.frame)) return fail(tooLate);
         std::copy(std::begin(e.data), std::end(e.data), s.data);
         song.events.push_back(s);
         song.lastNoteFrame = s.frame;

@@ -101,6 +101,11 @@ void PluginHost::setTransport(double sampleRate, double tempo, bool playing) {
                  kVstTimeSigValid | kVstNanosValid;
 }
 
+void PluginHost::setTimeInfo(const VstTimeInfo* info) {
+    answersTime = info != nullptr;
+    if (info) time = *info;
+}
+
 void PluginHost::advanceTransport(int frames) {
     if (time.sampleRate <= 0) return;
     const double seconds = frames / time.sampleRate;
@@ -125,8 +130,12 @@ VstIntPtr VSTCALL PluginHost::callback(AEffect* effect, VstInt32 opcode, VstInt3
         case audioMasterVersion: return kHostVersion;
         case audioMasterCurrentId: return effect != nullptr ? effect->uniqueID : 0;
         case audioMasterWantMidi: return 1;
-        case audioMasterGetTime: return host ? reinterpret_cast<VstIntPtr>(&host->time) : 0;
-        case audioMasterGetSampleRate: return host ? static_cast<VstIntPtr>(host->time.sampleRate) : 0;
+        case audioMasterGetTime: return host && host->answersTime ? reinterpret_cast<VstIntPtr>(&host->time) : 0;
+        case audioMasterGetSampleRate: {
+            // Whole hertz; a rate that is no number of hertz at all answers 0, as "unknown".
+            const double rate = host ? host->time.sampleRate : 0;
+            return rate >= 1 && rate <= 1e7 ? static_cast<VstIntPtr>(rate) : 0;
+        }
         case audioMasterGetBlockSize: return host ? host->blockSize : 0;
         case audioMasterGetVendorString: copyText(ptr, "Tolvix", 64); return 1;
         case audioMasterGetProductString: copyText(ptr, "brisklet", 64); return 1;

@@ -32,6 +32,9 @@ public:
     void advanceTransport(int frames);  // moves samplePos and ppqPos on by frames
     void rewindTransport();             // back to the song's start: samplePos and ppqPos 0
     const VstTimeInfo& timeInfo() const { return time; }
+    // Answers audioMasterGetTime with a copy of info from now on, or with null (a host that has no
+    // transport to tell of) when info is null.
+    void setTimeInfo(const VstTimeInfo* info);
 
     // Notified of audioMasterAutomate (index, value), audioMasterBeginEdit / EndEdit (index).
     std::function<void(int index, float value)> onAutomate;
@@ -46,6 +49,7 @@ private:
     PluginLibrary library;       // the plug-in's library, unloaded last
     AEffect* aeffect = nullptr;  // the instance, null once closed
     VstTimeInfo time{};          // answered to audioMasterGetTime
+    bool answersTime = true;     // false: audioMasterGetTime answers null
     int blockSize = 1024;        // frames, answered to audioMasterGetBlockSize
     bool resumed = false;        // effMainsChanged 1 sent and not yet undone
 };

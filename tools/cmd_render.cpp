@@ -88,6 +88,18 @@ std::string decibels(double level) {
     return text;
 }
 
+// A WAV file counts its bytes in 32 bits: a longer render would only make a broken file, so it is
+// refused before anything is written. (Room is left for the header's chunks.)
+void refuseLongerThanWav(const std::string& what, int64_t frames, double rate, bool pcm24) {
+    const int64_t bytesPerFrame = 2 * (pcm24 ? 3 : 4);
+    const int64_t mostFrames = (int64_t(0xFFFFFFFF) - 4096) / bytesPerFrame;
+    if (frames <= mostFrames) return;
+    char message[160];
+    std::snprintf(message, sizeof message, "lasts %.1f hours: longer than a WAV file holds (%.1f hours at %.0f Hz%s)",
+                  frames / rate / 3600, mostFrames / rate / 3600, rate, pcm24 ? " in pcm24" : "");
+    failCommand(what + " " + message);
+}
+
 void render(const RenderOptions& o) {
     const bool demo = o.midiFile.empty();
     std::string output = o.output;
@@ -112,13 +124,16 @@ void render(const RenderOptions& o) {
                             [&](const std::string& name) { return o.program.empty() ? findProgram(*host, name) : -1; });
     }
 
-    WavWriter wav(output, o.rate, o.format == "pcm24");
-    ProgressBar bar;
     RenderSettings settings;
     settings.sampleRate = o.rate;
     settings.blockSize = o.block;
     settings.tailSeconds = o.tail;
     settings.afterProgramChange = applyParams;
+    const bool pcm24 = o.format == "pcm24";
+    refuseLongerThanWav(demo ? "the demo" : "'" + o.midiFile + "'", songFrames(song, settings), o.rate, pcm24);
+
+    WavWriter wav(output, o.rate, pcm24);
+    ProgressBar bar;
     settings.sink = [&](const float* l, const float* r, int n) { wav.write(l, r, n); };
     settings.progress = [&](int64_t done, int64_t total) { bar.show(done, total); };
     const RenderResult result = renderSong(*host, song, settings);

@@ -49,6 +49,16 @@ inline std::vector<uint8_t> smfBytes(int format, uint16_t division, const std::v
     return out;
 }
 
+// A note held across `spans` of the longest delta (2^28 - 1 pulses) at the slowest tempo and one
+// pulse per quarter: about 4.5e9 seconds a span, so a few thousand spans reach 2^63 frames.
+inline std::vector<uint8_t> farSongBytes(int spans) {
+    SmfTrack t;
+    t.tempo(0, 0xFFFFFF).event(0, {0x90, 60, 100});
+    for (int i = 0; i < spans; ++i) t.event(0x0FFFFFFF, {0xFF, 0x01, 0x00});  // an empty text event
+    t.event(0, {0x80, 60, 0}).end();
+    return smfBytes(0, 1, {t});
+}
+
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }

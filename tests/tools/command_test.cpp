@@ -154,6 +154,10 @@ TEST_F(BriskletCommand, BenchReportsEveryPlugin) {
 TEST_F(BriskletCommand, BadInputFailsWithOneClearLine) {
     writeBytes(folder.file("garbled.mid"), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 40, 0x90});
     writeBytes(folder.file("not-a-plugin.so"), {'h', 'e', 'l', 'l', 'o'});
+    writeBytes(folder.file("endless.mid"), farSongBytes(5280));
+    SmfTrack fourHours;  // a note held for four hours at 120 BPM, 480 pulses a quarter
+    fourHours.event(0, {0x90, 60, 100}).event(4 * 3600 * 2 * 480, {0x80, 60, 0}).end();
+    writeBytes(folder.file("four-hours.mid"), smfBytes(0, 480, {fourHours}));
     const std::string song = writeSong();
     const struct {
         std::vector<std::string> args;
@@ -161,6 +165,8 @@ TEST_F(BriskletCommand, BadInputFailsWithOneClearLine) {
     } cases[] = {
         {{"render", "garbled.mid"}, "cannot read MIDI file"},
         {{"render", "missing.mid"}, "cannot open MIDI file"},
+        {{"render", "endless.mid", "--rate", "384000"}, "cannot read MIDI file 'endless.mid': an event lies further"},
+        {{"render", "four-hours.mid"}, "'four-hours.mid' lasts 4.0 hours: longer than a WAV file holds (3.4 hours"},
         {{"render", song, "--program", "No Such Sound"}, "no program 'No Such Sound'"},
         {{"render", song, "--program", "999"}, "no program '999'"},
         {{"render", song, "--param", "NoSuchParam=0.5"}, "no parameter named 'NoSuchParam'"},

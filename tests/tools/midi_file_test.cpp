@@ -121,4 +121,30 @@ TEST(MidiFile, RejectsWhatItCannotPlayWithAReason) {
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
 
+TEST(MidiFile, RefusesTimesTooLateToRender) {
+    // One span is about 1.99e14 frames at 44.1 kHz and 1.73e15 at 384 kHz.
+    const struct {
+        const char* what;
+        int spans;
+        double rate;
+        bool reads;
+    } cases[] = {
+        {"just under 2^53 frames", 45, 44100, true},
+        {"just past 2^53 frames", 46, 44100, false},
+        {"near 2^63 frames, a render without end", 5280, 384000, false},
+        {"past 2^63 frames, where the length wrapped to nothing", 6000, 384000, false},
+    };
+    for (const auto& c : cases) {
+        Read r = readBytes(farSongBytes(c.spans), c.rate);
+        EXPECT_EQ(r.ok, c.reads) << c.what << ": " << r.error;
+        if (c.reads) {
+            EXPECT_GT(r.song.lastNoteFrame, kLatestSongFrame - kLatestSongFrame / 16) << c.what;
+            EXPECT_LE(r.song.lastNoteFrame, kLatestSongFrame) << c.what;
+        } else {
+            EXPECT_NE(r.error.find("further from the start than can be rendered"), std::string::npos) << r.error;
+            EXPECT_NE(r.error.find("song.mid"), std::string::npos) << r.error;
+        }
+    }
+}
+
 }  // namespace

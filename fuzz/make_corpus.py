@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora into fuzz/corpus/<target>/: small files of each kind, and
+the inputs that reach the faults the targets were written for (named after what they do)."""
+import math
+import pathlib
+import struct
+
+CORPUS = pathlib.Path(__file__).resolve().parent / "corpus"
+
+
+def write(target, name, data):
+    folder = CORPUS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(data)
+
+
+# --- MIDI files -------------------------------------------------------------------------------
+def vlq(v):
+    groups = [v & 0x7F]
+    v >>= 7
+    while v:
+        groups.append((v & 0x7F) | 0x80)
+        v >>= 7
+    return bytes(reversed(groups))
+
+
+def track(events):
+    body = b"".join(vlq(delta) + bytes(data) for delta, data in events) + b"\x00\xff\x2f\x00"
+    return b"MTrk" + struct.pack(">I", len(body)) + body
+
+
+def smf(fmt, division, tracks):
+    return b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks), division) + b"".join(tracks)
+
+
+def tempo(us):
+    return [0xFF, 0x51, 0x03, us >> 16, (us >> 8) & 0xFF, us & 0xFF]
+
+
+def far_song(spans):
+    """A note held across spans of the longest delta at the slowest tempo, one pulse a quarter."""
+    events = [(0, tempo(0xFFFFFF)), (0, [0x90, 60, 100])]
+    events += [(0x0FFFFFFF, [0xFF, 0x01, 0x00])] * spans
+    events.append((0, [0x80, 60, 0]))
+    return smf(0, 1, [track(events)])
+
+
+write("midi_file", "chord-type0.mid",
+      smf(0, 480, [track([(0, [0x90, 57, 100]), (0, [60, 100]), (720, [0x80, 57, 0]), (0, [60, 0])])]))
+write("midi_file", "tempo-map-type1.mid",
+      smf(1, 96, [track([(0, tempo(500000)), (96, tempo(250000))]),
+                  track([(0, [0x90, 57, 100]), (96, [0x80, 57, 0]), (0, [0xF0, 0x03, 0x7E, 0x00, 0xF7]),
+                         (96, [0xC0, 5]), (48, [0xB0, 7, 127]), (0, [0xE0, 0x00, 0x40])])]))
+# Frames near 2^63 at 384 kHz, and past it, where the length used to wrap to nothing.
+write("midi_file", "length-near-2-63-frames.mid", far_song(5280))
+write("midi_file", "length-past-2-63-frames.mid", far_song(6000))
+
+# --- settings files ---------------------------------------------------------------------------
+write("settings", "map.ini", b"[midicc]\nVolume=7\nPan=10\nVcf1Cutoff=74\nLfo1Freq=76\n")
+write("settings", "odd.ini",
+      b"; controller numbers\r\n[other]\r\nVolume=99\r\n[ MidiCC ]\r\n Volume = -1\r\nPan=+5\r\n"
+      b"Glide=  7\r\nBend=300\r\nOsc1Tune=12abc\r\nEg1Attack=\r\nEg1Decay=abc\r\nBend=55\r\n\r\n"
+      b"[midicc]\r\nLfo1Sync=4\r\n[midicc\r\nDelayTime=4294967295\r\nChorusDepth=-2147483649")
+
+# --- host calls -------------------------------------------------------------------------------
+# Calls: 0 dispatch, 1 setParameter, 2 getParameter, 3 events, 4 process, 5 time.
+LFO1_FREQ, LFO1_SYNC, LFO1_OSC1_FREQ_MOD, LFO1_VCA1_MOD = 16, 18, 21, 24
+
+
+def dispatch(opcode, index=0, value=0, opt=0.0, payload=b"", null=False):
+    return struct.pack("<BBiqf", 0, opcode | (0x80 if null else 0), index, value, opt) + payload
+
+
+def set_parameter(index, value):
+    return struct.pack("<Bif", 1, index, value)
+
+
+def get_parameter(index):
+    return struct.pack("<Bi", 2, index)
+
+
+def event_list(events):
+    """events: (kind, deltaFrames, four MIDI bytes); kind 0 MIDI, 1 system exclusive, 3 null."""
+    return bytes([len(events)]) + b"".join(struct.pack("<Bi4B", kind, delta, *(list(data) + [0] * 4)[:4])
+                                        for kind, delta, data in events)
+
+
+def events(evs):
+    return b"\x03" + event_list(evs)
+
+
+def process(frames, accumulating=False):
+    return struct.pack("<BHB", 4, frames + 64, 1 if accumulating else 0)
+
+
+def time_info(tempo_bpm, flags=0x2 | 0x200 | 0x400, rate=44100.0, ppq=0.0):
+    info = struct.pack("<8d6i", 0.0, rate, 0.0, ppq, tempo_bpm, 0.0, 0.0, 0.0, 4, 4, 0, 0, 0, flags)
+    return b"\x05\x01" + info
+
+
+def no_time_info():
+    return b"\x05\x00"
+
+
+NOTE = [(0, 0, [0x90, 60, 100])]
+
+
+def synced_lfo_at(bpm):
+    """The tempo is seen in a block first, then the LFO is synced at its fastest division, then a
+    note plays for a second: long enough for a phase that grows without bound to overflow."""
+    return (time_info(bpm) + process(64) + set_parameter(LFO1_FREQ, 0.0) + set_parameter(LFO1_SYNC, 1.0) +
+            set_parameter(LFO1_OSC1_FREQ_MOD, 1.0) + set_parameter(LFO1_VCA1_MOD, 1.0) + events(NOTE) +
+            process(512) * 90)
+
+
+write("host_calls", "note.bin",
+      set_parameter(0, 0.9) + get_parameter(0) + events(NOTE + [(0, 300, [0xB0, 74, 20]), (3, 0, [0, 0, 0, 0]),
+                                                               (1, 10, [0xF0, 0, 0, 0])]) +
+      process(1000) + events([(0, 5, [0x80, 60, 0])]) + process(700, accumulating=True))
+write("host_calls", "opcodes.bin",
+      b"".join(dispatch(op, index=1, value=1, opt=1.0) for op in range(0, 73) if op not in (1, 4, 14, 24, 25, 27, 51)) +
+      dispatch(4, payload=b"\x05Sweet") + dispatch(27, index=0, payload=b"\x030.5") +
+      dispatch(51, payload=b"\x10receiveVstEvents") + dispatch(24, payload=b"\x04abcd") +
+      dispatch(25, payload=event_list(NOTE)) + dispatch(10, opt=96000.0) + dispatch(11, value=64) +
+      dispatch(12, value=1) + process(256) + dispatch(1) + process(128))
+write("host_calls", "odd-time.bin",
+      set_parameter(LFO1_SYNC, 1.0) + events(NOTE) + no_time_info() + process(300) +
+      time_info(math.nan) + process(300) + time_info(-120.0) + process(300) +
+      time_info(math.inf, flags=0xFFFF, rate=math.nan, ppq=math.inf) + process(300) +
+      time_info(1875.0) + process(300))
+# A synced LFO under a finite but huge host tempo.
+write("host_calls", "synced-lfo-tempo-1e40.bin", synced_lfo_at(1e40))
+write("host_calls", "synced-lfo-tempo-1e300.bin", synced_lfo_at(1e300))
+# The key opcodes with a modifier float that is no int.
+EDIT_KEY_DOWN, EDIT_KEY_UP = 59, 60
+write("host_calls", "key-down-opt-nan.bin", dispatch(EDIT_KEY_DOWN, index=ord("a"), value=0, opt=math.nan))
+write("host_calls", "key-up-opt-inf.bin", dispatch(EDIT_KEY_UP, index=0, value=11, opt=math.inf))
+write("host_calls", "key-down-opt-huge.bin", dispatch(EDIT_KEY_DOWN, index=0, value=13, opt=1e20))
