@@ -1,35 +1,51 @@
 #!/usr/bin/env bash
-# Cross-builds Brisklet.dll and its tests and runs them under Wine:
-#   scripts/test-windows.sh [BUILD_DIR [LINUX_BUILD_DIR]]
-# LINUX_BUILD_DIR, a built Linux tree, adds the test that both libraries render the same samples
-# and the bench figures of both (`brisklet bench`'s workload). Wine runs in a fresh prefix in a temporary folder, without a
-# display, with one wineserver kept up for the whole run and stopped at the end.
+# Cross-builds Brisklet.dll for 32-bit and 64-bit Windows, with their tests, and runs each DLL's
+# whole suite under Wine:
+#   scripts/test-windows.sh [win32|win64]... [LINUX_BUILD_DIR]
+# win32 builds in build-win32, win64 in build-win64; naming neither does both. LINUX_BUILD_DIR, a
+# built Linux tree, adds the test that each DLL renders the same samples as the Linux library and
+# a bench of the Linux library and the DLLs side by side (`brisklet bench`'s workloads). Wine runs
+# in one fresh 64-bit prefix in a temporary folder, without a display, with one wineserver kept up
+# for the whole run and stopped at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=${1:-build-win32}
-linux=${2:-}
+source scripts/windows-env.sh "$@"
 jobs=${BRISKLET_JOBS:-$(nproc)}
 
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/brisklet-wine.XXXXXX")
-export WINEPREFIX
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+work=$(mktemp -d "${TMPDIR:-/tmp}/brisklet-wine.XXXXXX")
 unset DISPLAY WAYLAND_DISPLAY
-stop_wine() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+stop() {
+  stop_wine
+  rm -rf "$work"
 }
-trap stop_wine EXIT
+trap stop EXIT
+start_wine "$work/prefix"
 
-wineserver -p
-wineboot -i >/dev/null 2>&1
-
-scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-  ${linux:+-DBRISKLET_LINUX_BUILD="$PWD/$linux"}
-(cd "$dir" && ctest --output-on-failure -j"$jobs")
+for arch in "${windows_arches[@]}"; do
+  echo "== $arch: build-$arch"
+  build_windows "$arch"
+  (cd "build-$arch" && ctest --output-on-failure -j"$jobs")
+done
 
 if [ -n "$linux" ]; then
-  echo "== bench: the Linux library and the DLL under Wine on one workload"
-  "$linux/tests/cross/cross_host" bench "$linux/Brisklet.so"
-  wine "$dir/tests/cross/cross_host.exe" bench "Z:$PWD/$dir/Brisklet.dll"
+  # Each host prints one row per workload (name, best, median); the rows are joined by workload.
+  echo "== bench: time inside the plug-in per frame, best / median, the Linux library and the DLLs under Wine"
+  "$linux/tests/cross/cross_host" bench "$linux/Brisklet.so" >"$work/Brisklet.so"
+  columns=("$work/Brisklet.so")
+  for arch in "${windows_arches[@]}"; do
+    wine "build-$arch/tests/cross/cross_host.exe" bench "Z:$PWD/build-$arch/Brisklet.dll" >"$work/$arch"
+    columns+=("$work/$arch")
+  done
+  printf '%-10s' workload
+  for column in "${columns[@]}"; do
+    case "$(basename "$column")" in
+      win32) printf '  %-22s' "Brisklet.dll (32-bit)" ;;
+      win64) printf '  %-22s' "Brisklet.dll (64-bit)" ;;
+      *) printf '  %-22s' "Brisklet.so (64-bit)" ;;
+    esac
+  done
+  echo
+  awk -F'\t' '{ sub(/\r$/, ""); row[$1] = row[$1] sprintf("  %-22s", sprintf("%.2f / %.2f ns", $2, $3)) }
+              FNR == NR { order[++n] = $1 }
+              END { for (i = 1; i <= n; ++i) printf "%-10s%s\n", order[i], row[order[i]] }' "${columns[@]}"
 fi
