@@ -28,24 +28,43 @@ for arch in "${windows_arches[@]}"; do
 done
 
 if [ -n "$linux" ]; then
-  # Each host prints one row per workload (name, best, median); the rows are joined by workload.
+  # Each host prints one row per workload (name, best, median). The three take turns, three
+  # times over, so that a busy moment of the machine falls on no one of them alone; each keeps
+  # its lowest best and lowest median.
   echo "== bench: time inside the plug-in per frame, best / median, the Linux library and the DLLs under Wine"
-  "$linux/tests/cross/cross_host" bench "$linux/Brisklet.so" >"$work/Brisklet.so"
-  columns=("$work/Brisklet.so")
-  for arch in "${windows_arches[@]}"; do
-    wine "build-$arch/tests/cross/cross_host.exe" bench "Z:$PWD/build-$arch/Brisklet.dll" >"$work/$arch"
-    columns+=("$work/$arch")
+  bench() {  # COLUMN COMMAND...: the command's rows added to the column's file
+    local column=$1
+    shift
+    "$@" >>"$work/$column" 2>>"$work/bench.log" || { cat "$work/bench.log" >&2; exit 1; }
+  }
+  columns=(Brisklet.so "${windows_arches[@]}")
+  for turn in 1 2 3; do
+    bench Brisklet.so "$linux/tests/cross/cross_host" bench "$linux/Brisklet.so"
+    for arch in "${windows_arches[@]}"; do
+      bench "$arch" wine "build-$arch/tests/cross/cross_host.exe" bench "Z:$PWD/build-$arch/Brisklet.dll"
+    done
   done
+  head -1 "$work/bench.log" | sed 's/^[^:]*: /  /;s/$/, three turns each/'
   printf '%-10s' workload
   for column in "${columns[@]}"; do
-    case "$(basename "$column")" in
+    case "$column" in
       win32) printf '  %-22s' "Brisklet.dll (32-bit)" ;;
       win64) printf '  %-22s' "Brisklet.dll (64-bit)" ;;
       *) printf '  %-22s' "Brisklet.so (64-bit)" ;;
     esac
   done
   echo
-  awk -F'\t' '{ sub(/\r$/, ""); row[$1] = row[$1] sprintf("  %-22s", sprintf("%.2f / %.2f ns", $2, $3)) }
-              FNR == NR { order[++n] = $1 }
-              END { for (i = 1; i <= n; ++i) printf "%-10s%s\n", order[i], row[order[i]] }' "${columns[@]}"
+  (cd "$work" && awk -F'\t' '
+    { sub(/\r$/, "") }
+    !seen[$1]++ { order[++n] = $1 }
+    { key = FILENAME SUBSEP $1
+      if (!(key in best) || $2 < best[key]) best[key] = $2
+      if (!(key in median) || $3 < median[key]) median[key] = $3 }
+    END {
+      for (i = 1; i <= n; ++i) {
+        printf "%-10s", order[i]
+        for (c = 1; c < ARGC; ++c) printf "  %-22s", sprintf("%.2f / %.2f ns", best[ARGV[c] SUBSEP order[i]], median[ARGV[c] SUBSEP order[i]])
+        print ""
+      }
+    }' "${columns[@]}")
 fi

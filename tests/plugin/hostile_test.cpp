@@ -54,10 +54,16 @@ Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds =
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
-    const bool started =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+    // Wine now and then fails to start a process while many come and go: a few more tries.
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt) Sleep(200);
+        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+        if (!started) error = GetLastError();
+    }
     SetEnvironmentVariableA("BRISKLET_CASE", nullptr);
-    if (!started) return "could not start the case's process";
+    if (!started) return "could not start the case's process: error " + std::to_string(error);
     Outcome outcome;
     if (WaitForSingleObject(child.hProcess, timeoutSeconds * 1000) == WAIT_TIMEOUT) {
         TerminateProcess(child.hProcess, 1);
