@@ -19,7 +19,7 @@ for argument in "$@"; do
   esac
 done
 [ ${#windows_arches[@]} -gt 0 ] || windows_arches=(win32 win64)
-if [ -n "$linux" ] && [ ! -f "$linux/CMakeCache.txt" ]; then
+if [ -n "$linux" ] && [ ! -f "$linux/Brisklet.so" ]; then
   echo "$linux is not a built Linux tree (usage: $0 [win32|win64]... [LINUX_BUILD_DIR])" >&2
   exit 2
 fi
