@@ -9,9 +9,7 @@ namespace {
 // The dispatcher's pointer-sized value as the 32-bit number an operation takes. A value beyond
 // 32 bits (stray upper bits from a 64-bit host) becomes -1, which those operations refuse or
 // ignore, rather than whatever number its lower half happens to hold.
-VstInt32 int32Value(VstIntPtr value) {
-    return std::in_range<VstInt32>(value) ? static_cast<VstInt32>(value) : -1;
-}
+VstInt32 int32Value(VstIntPtr value) { return std::in_range<VstInt32>(value) ? static_cast<VstInt32>(value) : -1; }
 
 AudioEffect* objectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->object) : nullptr; }
 

@@ -96,7 +96,8 @@ int bench(const std::string& path) {
     }
     constexpr double kSeconds = 10;
     constexpr int kRounds = 7;
-    std::fprintf(stderr, "%s: time inside the plug-in per frame, best and median of %d rounds of %.0f s at %.0f Hz in "
+    std::fprintf(stderr,
+                 "%s: time inside the plug-in per frame, best and median of %d rounds of %.0f s at %.0f Hz in "
                  "%d-frame blocks\n",
                  path.c_str(), kRounds, kSeconds, kBenchRate, kBenchBlock);
     for (const BenchWorkload& workload : kBenchWorkloads) {

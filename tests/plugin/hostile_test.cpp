@@ -59,7 +59,8 @@ Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds =
     DWORD error = 0;
     for (int attempt = 0; attempt < 5 && !started; ++attempt) {
         if (attempt) Sleep(200);
-        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+        started =
+            CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
         if (!started) error = GetLastError();
     }
     SetEnvironmentVariableA("BRISKLET_CASE", nullptr);

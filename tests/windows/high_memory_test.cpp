@@ -4,8 +4,11 @@
 // faults or answers wrongly. Each answer is compared with the same call on ordinary memory.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/plugin/PluginFixture.h"
 
@@ -19,7 +22,8 @@ class HighMemory {
 public:
     explicit HighMemory(size_t size)
         : size(size),
-          base(static_cast<char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE))) {
+          base(static_cast<char*>(
+              VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE))) {
         if (base) std::memset(base, 0xCD, size);
     }
     ~HighMemory() {
@@ -165,10 +169,10 @@ TEST_F(HighMemoryHost, EventsAndBuffersRenderTheSameSamples) {
         p->setSampleRate(44100.0f);
         p->dispatch(effSetBlockSize, 0, kFrames);
         p->dispatch(effMainsChanged, 0, 1);
-        p->setParameter(18, 1.0f);   // Lfo1Sync
-        p->setParameter(21, 0.4f);   // Lfo1Osc1FreqMod
-        p->setParameter(25, 0.5f);   // DelayTime
-        p->setParameter(26, 0.6f);   // DelayLevel
+        p->setParameter(18, 1.0f);  // Lfo1Sync
+        p->setParameter(21, 0.4f);  // Lfo1Osc1FreqMod
+        p->setParameter(25, 0.5f);  // DelayTime
+        p->setParameter(26, 0.6f);  // DelayLevel
     }
     EventList list;
     for (int note : {48, 55, 64, 71}) list.noteOn(note, note, 100);
