@@ -239,6 +239,12 @@ size_t writtenExtent(const std::vector<unsigned char>& buffer) {
 
 class HostileHost : public PluginTest {
 protected:
+    // The folder is made here, in the test's own process: one made inside an isolated case's
+    // forked child would outlive it, as the child ends without tearing down.
+    void SetUp() override {
+        PluginTest::SetUp();
+        prepare();
+    }
     Instance& ready() {
         Instance& plugin = create();
         plugin.setSampleRate(44100.0f);
@@ -247,7 +253,6 @@ protected:
     }
     // Runs each named case in isolation; every failure names its case and how it ended.
     void runCases(const std::vector<std::pair<std::string, std::function<void()>>>& cases, unsigned timeout = 60) {
-        if (folder.empty()) prepare();
         for (const auto& [name, body] : cases) EXPECT_EQ(runIsolated(body, timeout), "") << name;
     }
 };
