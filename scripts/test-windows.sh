@@ -32,16 +32,18 @@ if [ -n "$linux" ]; then
   # times over, so that a busy moment of the machine falls on no one of them alone; each keeps
   # its lowest best and lowest median.
   echo "== bench: time inside the plug-in per frame, best / median, the Linux library and the DLLs under Wine"
+  # Run in the temporary folder, where the plug-ins' debug.log lands.
   bench() {  # COLUMN COMMAND...: the command's rows added to the column's file
     local column=$1
     shift
-    "$@" >>"$work/$column" 2>>"$work/bench.log" || { cat "$work/bench.log" >&2; exit 1; }
+    (cd "$work" && "$@") >>"$work/$column" 2>>"$work/bench.log" || { cat "$work/bench.log" >&2; exit 1; }
   }
+  linux_host=$(realpath "$linux")
   columns=(Brisklet.so "${windows_arches[@]}")
   for turn in 1 2 3; do
-    bench Brisklet.so "$linux/tests/cross/cross_host" bench "$linux/Brisklet.so"
+    bench Brisklet.so "$linux_host/tests/cross/cross_host" bench "$linux_host/Brisklet.so"
     for arch in "${windows_arches[@]}"; do
-      bench "$arch" wine "build-$arch/tests/cross/cross_host.exe" bench "Z:$PWD/build-$arch/Brisklet.dll"
+      bench "$arch" wine "$PWD/build-$arch/tests/cross/cross_host.exe" bench "Z:$PWD/build-$arch/Brisklet.dll"
     done
   done
   head -1 "$work/bench.log" | sed 's/^[^:]*: /  /;s/$/, three turns each/'
