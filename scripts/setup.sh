@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing, comparing and packaging Brisklet need.
-# scripts/setup.sh windows also installs the MinGW-w64 cross compiler and Wine (32-bit) for the
-# Windows DLL and its tests.
+# scripts/setup.sh windows also installs the MinGW-w64 cross compilers and Wine (32-bit and
+# 64-bit) for the Windows DLLs and their tests.
 set -euo pipefail
 
 packages=(
@@ -16,10 +16,10 @@ packages=(
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = windows ]; then
-  # GoogleTest's sources are cross-built for the Windows tests; wine32 runs 32-bit programs.
-  packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 googletest wine wine32:i386)
-  # The 64-bit DLL of the Windows zip.
-  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+  # GoogleTest's sources are cross-built for the Windows tests; wine64 runs 64-bit programs and
+  # wine32 the 32-bit ones, in the same 64-bit prefix.
+  packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix
+             binutils-mingw-w64-x86-64 googletest wine wine32:i386 wine64)
 fi
 
 sudo=""

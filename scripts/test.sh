@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: a plain build, the Windows DLL under Wine (and
-# its editor in a host window on a private Xvfb display), a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threading tests under ThreadSanitizer, and the fuzz targets (their
-# corpora replayed, then a short fixed run each). Any sanitizer report fails the run, and so does
-# anything a test leaves in the temporary folder.
+# Sets up, builds and runs the whole test suite: a plain build, the 32-bit and 64-bit Windows
+# DLLs under Wine (and their editor in a host window on a private Xvfb display), a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, the threading tests under ThreadSanitizer, and
+# the fuzz targets (their corpora replayed, then a short fixed run each). Any sanitizer report
+# fails the run, and so does anything a test leaves in the temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh windows
@@ -19,11 +19,11 @@ echo "== plain build"
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j"$jobs")
 
-echo "== Windows DLL under Wine"
-scripts/test-windows.sh build-win32 build
+echo "== Windows DLLs (32-bit and 64-bit) under Wine"
+scripts/test-windows.sh build
 
-echo "== Windows editor in a host window under Wine and Xvfb"
-scripts/test-windows-editor.sh build-win32 build
+echo "== Windows editor in a host window under Wine and Xvfb, both DLLs"
+scripts/test-windows-editor.sh build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DBRISKLET_SANITIZE=address,undefined

@@ -14,9 +14,12 @@
 
 #if defined(_WIN32)
 inline constexpr const char* kLibraryExtension = ".dll";
-inline constexpr const char* kEntrySymbol = "main";  // a Windows host's only entry point
 #else
 inline constexpr const char* kLibraryExtension = ".so";
+#endif
+#if defined(_WIN32) && !defined(_WIN64)
+inline constexpr const char* kEntrySymbol = "main";  // a 32-bit Windows host's only entry point
+#else
 inline constexpr const char* kEntrySymbol = "VSTPluginMain";  // looked up before main
 #endif
 

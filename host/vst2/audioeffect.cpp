@@ -2,8 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
+
+// The dispatcher's pointer-sized value as the 32-bit number an operation takes. A value beyond
+// 32 bits (stray upper bits from a 64-bit host) becomes -1, which those operations refuse or
+// ignore, rather than whatever number its lower half happens to hold.
+VstInt32 int32Value(VstIntPtr value) { return std::in_range<VstInt32>(value) ? static_cast<VstInt32>(value) : -1; }
 
 AudioEffect* objectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->object) : nullptr; }
 
@@ -135,7 +141,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         case effOpen: open(); return 0;
         case effClose: close(); return 0;
         case effSetProgram:
-            setProgram(static_cast<VstInt32>(value));  // the plug-in checks the range
+            setProgram(int32Value(value));  // the plug-in checks the range
             return 0;
         case effGetProgram: return getProgram();
         case effSetProgramName:
@@ -154,7 +160,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
             if (text) getParameterName(index, text);
             return 0;
         case effSetSampleRate: setSampleRate(opt); return 0;
-        case effSetBlockSize: setBlockSize(static_cast<VstInt32>(value)); return 0;
+        case effSetBlockSize: setBlockSize(int32Value(value)); return 0;
         case effMainsChanged:
             if (value) resume();
             else suspend();
@@ -171,7 +177,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
             if (editor) editor->idle();
             return 0;
         case effGetChunk: return getChunk(static_cast<void**>(ptr), index != 0);
-        case effSetChunk: return setChunk(ptr, static_cast<VstInt32>(value), index != 0);
+        case effSetChunk: return setChunk(ptr, int32Value(value), index != 0);
         default: return 0;
     }
 }
@@ -216,7 +222,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         case effString2Parameter: return text && string2parameter(index, text) ? 1 : 0;
         case effGetNumProgramCategories: return getNumCategories();
         case effGetProgramNameIndexed:
-            return text && getProgramNameIndexed(static_cast<VstInt32>(value), index, text) ? 1 : 0;
+            return text && getProgramNameIndexed(int32Value(value), index, text) ? 1 : 0;
         case effCopyProgram: return copyProgram(index) ? 1 : 0;
         case effGetInputProperties:
             return ptr && getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
@@ -241,7 +247,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
                        : 0;
         }
         case effSetEditKnobMode:
-            return editor && editor->setKnobMode(static_cast<VstInt32>(value)) ? 1 : 0;
+            return editor && editor->setKnobMode(int32Value(value)) ? 1 : 0;
         case effGetMidiProgramName: return getMidiProgramName(index, static_cast<MidiProgramName*>(ptr));
         case effGetCurrentMidiProgram: return getCurrentMidiProgram(index, static_cast<MidiProgramName*>(ptr));
         case effGetMidiProgramCategory:

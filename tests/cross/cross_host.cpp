@@ -2,7 +2,8 @@
 // compared on the same songs through the command-line host's own player:
 //   cross_host render PLUGIN OUT.raw        the demo and every factory program at 44.1 and 96 kHz
 //   cross_host compare PLUGIN REFERENCE.raw the same, compared with another build's rendering
-//   cross_host bench PLUGIN                 time per frame on `brisklet bench`'s workloads
+//   cross_host bench PLUGIN                 time per frame on `brisklet bench`'s workloads: one
+//                                           row per workload, "name<TAB>best<TAB>median" in ns
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -95,16 +96,17 @@ int bench(const std::string& path) {
     }
     constexpr double kSeconds = 10;
     constexpr int kRounds = 7;
-    std::printf("%s: time inside the plug-in per frame, best and median of %d rounds of %.0f s at %.0f Hz in "
-                "%d-frame blocks\n",
-                path.c_str(), kRounds, kSeconds, kBenchRate, kBenchBlock);
+    std::fprintf(stderr,
+                 "%s: time inside the plug-in per frame, best and median of %d rounds of %.0f s at %.0f Hz in "
+                 "%d-frame blocks\n",
+                 path.c_str(), kRounds, kSeconds, kBenchRate, kBenchBlock);
     for (const BenchWorkload& workload : kBenchWorkloads) {
         const Song song = benchWorkload(workload.voices, kSeconds);
         playBenchRound(*host, song, kSeconds);  // warm-up
         std::vector<double> nanoseconds;
         for (int round = 0; round < kRounds; ++round) nanoseconds.push_back(playBenchRound(*host, song, kSeconds));
         std::sort(nanoseconds.begin(), nanoseconds.end());
-        std::printf("  %-10s %8.2f ns %8.2f ns\n", workload.name, nanoseconds.front(), nanoseconds[kRounds / 2]);
+        std::printf("%s\t%.2f\t%.2f\n", workload.name, nanoseconds.front(), nanoseconds[kRounds / 2]);
     }
     return 0;
 }

@@ -1,5 +1,5 @@
 // The modules' SIMD state blocks sit on 16-byte boundaries in a live instance: the vector loops
-// use aligned loads and stores on them, and on Windows msvcrt's malloc gives only 8.
+// use aligned loads and stores on them, and 32-bit msvcrt's malloc gives only 8 (64-bit gives 16).
 #include <gtest/gtest.h>
 
 #include <cstdint>

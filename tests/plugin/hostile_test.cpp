@@ -63,11 +63,18 @@ Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds =
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
-    const bool started =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+    // Wine now and then fails to start a process while many come and go: a few more tries.
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt) Sleep(200);
+        started =
+            CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+        if (!started) error = GetLastError();
+    }
     SetEnvironmentVariableA("BRISKLET_CASE", nullptr);
     for (int i = 0; i < 2; ++i) SetEnvironmentVariableA(tempVariables[i], previousTemp[i][0] ? previousTemp[i] : nullptr);
-    if (!started) return "could not start the case's process";
+    if (!started) return "could not start the case's process: error " + std::to_string(error);
     Outcome outcome;
     if (WaitForSingleObject(child.hProcess, timeoutSeconds * 1000) == WAIT_TIMEOUT) {
         TerminateProcess(child.hProcess, 1);
@@ -246,6 +253,12 @@ size_t writtenExtent(const std::vector<unsigned char>& buffer) {
 
 class HostileHost : public PluginTest {
 protected:
+    // The folder is made here, in the test's own process: one made inside an isolated case's
+    // forked child would outlive it, as the child ends without tearing down.
+    void SetUp() override {
+        PluginTest::SetUp();
+        prepare();
+    }
     Instance& ready() {
         Instance& plugin = create();
         plugin.setSampleRate(44100.0f);
@@ -254,7 +267,6 @@ protected:
     }
     // Runs each named case in isolation; every failure names its case and how it ended.
     void runCases(const std::vector<std::pair<std::string, std::function<void()>>>& cases, unsigned timeout = 60) {
-        if (folder.empty()) prepare();
         for (const auto& [name, body] : cases) EXPECT_EQ(runIsolated(body, timeout), "") << name;
     }
 };

@@ -98,8 +98,8 @@ TEST_F(IdentityTest, MainIsTheSameEntryPoint) {
 
 TEST_F(IdentityTest, OnlyTheEntryPointsAreExported) {
     load();
-#if defined(_WIN32)
-    EXPECT_EQ(loaded.symbol("VSTPluginMain"), nullptr) << "a Windows host looks up main only";
+#if defined(_WIN32) && !defined(_WIN64)
+    EXPECT_EQ(loaded.symbol("VSTPluginMain"), nullptr) << "a 32-bit Windows host looks up main only";
 #else
     EXPECT_NE(loaded.symbol("VSTPluginMain"), nullptr);
 #endif

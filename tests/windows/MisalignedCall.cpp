@@ -1,5 +1,7 @@
 #include "tests/windows/MisalignedCall.h"
 
+#if !defined(_WIN64)
+
 // misalignedCall, cdecl: copies `count` words below a stack pointer aligned to 16 and lowered by `offset`, calls,
 // and restores the caller's stack. eax (or st(0)) passes through as the result.
 // stackAtCall: the stack pointer of its caller at the call.
@@ -36,3 +38,5 @@ _stackAtCall:
     leal 4(%esp), %eax
     ret
 )");
+
+#endif

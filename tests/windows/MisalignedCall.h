@@ -1,6 +1,9 @@
 // Calls a function with its arguments on a stack that is deliberately not 16-byte aligned, as a
-// 32-bit Windows host may: at the call the stack pointer is 16n - offset.
+// 32-bit Windows host may: at the call the stack pointer is 16n - offset. The 64-bit calling
+// convention makes every caller keep the stack aligned, so there it has no counterpart.
 #pragma once
+
+#if !defined(_WIN64)
 
 #include <cstdint>
 #include <cstring>
@@ -20,3 +23,5 @@ uint32_t word(T value) {
     std::memcpy(&bits, &value, 4);
     return bits;
 }
+
+#endif

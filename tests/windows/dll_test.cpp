@@ -129,6 +129,7 @@ TEST_F(DllTest, EditorHasItsRectangleAndDoesNotOpenAWindowYet) {
     EXPECT_FLOAT_EQ(plugin.getParameter(7), 0.3f) << "the instance works on";
 }
 
+#if !defined(_WIN64)
 // Every entry a host calls, on stacks 4, 8 and 12 bytes off the 16-byte boundary; the results
 // match those of ordinary calls.
 TEST_F(DllTest, EveryEntryWorksOnAMisalignedStack) {
@@ -175,5 +176,7 @@ TEST_F(DllTest, EveryEntryWorksOnAMisalignedStack) {
         dispatch(effClose, 0, 0, nullptr, 0);
     }
 }
+
+#endif
 
 }  // namespace

@@ -545,6 +545,7 @@ TEST_F(EditorWindow, TheDllIsFreedAndLoadedAgainWithTheEditorOpenedEachTime) {
     }
 }
 
+#if !defined(_WIN64)
 // The window procedure and the editor's entries on stacks 4, 8 and 12 bytes off the 16-byte
 // boundary, as a 32-bit host's message loop may call them.
 TEST_F(EditorWindow, WindowProcedureAndEditorEntriesWorkOnAMisalignedStack) {
@@ -583,5 +584,7 @@ TEST_F(EditorWindow, WindowProcedureAndEditorEntriesWorkOnAMisalignedStack) {
         EXPECT_FALSE(IsWindow(child));
     }
 }
+
+#endif
 
 }  // namespace
