@@ -26,7 +26,9 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 (cd build-asan && ctest --output-on-failure -j"$jobs")
 
 echo "== ThreadSanitizer"
-# The engine's threading test, and instances of the built library on eight threads at once.
-BUILD_TARGET="brisklet_race_test plugin_hostile_tests" scripts/build.sh build-tsan -DBRISKLET_SANITIZE=thread
+# The engine's threading test, instances of the built library on eight threads at once, and the
+# queue that carries play's MIDI to its audio thread.
+BUILD_TARGET="brisklet_race_test plugin_hostile_tests play_queue_tests" scripts/build.sh build-tsan \
+  -DBRISKLET_SANITIZE=thread
 export TSAN_OPTIONS=halt_on_error=1
-(cd build-tsan && ctest --output-on-failure -R "^(engine|plugin)\\.Threads\\.")
+(cd build-tsan && ctest --output-on-failure -R "^(engine|plugin|tools)\\.Threads\\.")
