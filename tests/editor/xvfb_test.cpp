@@ -5,9 +5,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <dlfcn.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +18,7 @@
 #include "tools/HostWindow.h"
 #include "host/vst2/aeffect.h"
 #include "tests/support/TestHost.h"
+#include "tests/support/Xvfb.h"
 
 namespace {
 
@@ -34,48 +32,6 @@ support::TestHost& hostLog = [] () -> support::TestHost& {
     support::activeHost = &log;
     return log;
 }();
-
-std::string findXvfb() {
-    for (const char* path : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
-        if (access(path, X_OK) == 0) return path;
-    return {};
-}
-
-// A private X server on a free display number, which it reports through -displayfd.
-class Xvfb {
-public:
-    explicit Xvfb(const std::string& program) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        ssize_t got = 0;
-        for (ssize_t n; got < 31 && (n = read(fds[0], buffer + got, 31 - got)) > 0;) {
-            got += n;
-            if (buffer[got - 1] == '\n') break;
-        }
-        close(fds[0]);
-        if (got > 0) display = ":" + std::string(buffer, buffer + got - (buffer[got - 1] == '\n' ? 1 : 0));
-    }
-    ~Xvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string display;  // ":N", empty if it did not start
-
-private:
-    pid_t pid = -1;
-};
 
 struct Plugin {
     void* library = nullptr;
@@ -126,10 +82,10 @@ void idleWhile(Plugin& plugin, HostWindow& window, const std::function<void()>& 
 }
 
 TEST(EditorInXvfb, DragAKnobAndClickTheToggle) {
-    const std::string program = findXvfb();
+    const std::string program = support::findXvfb();
     if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     XInitThreads();
-    Xvfb server(program);
+    support::Xvfb server(program);
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
     setenv("DISPLAY", server.display.c_str(), 1);
     Display* probe = XOpenDisplay(nullptr);
