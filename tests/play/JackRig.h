@@ -149,12 +149,15 @@ public:
     size_t recorded() const { return count.load(); }
     bool connected() const { return jack_port_connected(inLeft) > 0 && jack_port_connected(inRight) > 0; }
     int xruns() const { return xrunCount.load(); }
-    // Ports of clients whose name begins with prefix (what play left behind).
+    // Ports of other clients whose name begins with prefix (what play left behind).
     std::vector<std::string> portsOf(const std::string& prefix) const {
         std::vector<std::string> found;
+        const std::string own = std::string(kName) + ":";
         const char** ports = jack_get_ports(client, nullptr, nullptr, 0);
-        for (const char** p = ports; p && *p; ++p)
-            if (std::string(*p).rfind(prefix, 0) == 0) found.push_back(*p);
+        for (const char** p = ports; p && *p; ++p) {
+            const std::string port = *p;
+            if (port.rfind(prefix, 0) == 0 && port.rfind(own, 0) != 0) found.push_back(port);
+        }
         jack_free(ports);
         return found;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -132,7 +133,7 @@ TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTimeWithoutXruns) {
     EXPECT_GE(reported, serverXruns > 0 ? 1 : 0) << out;
     EXPECT_LE(reported, serverXruns) << out;
     EXPECT_TRUE(std::filesystem::exists(folder.file("Brisklet.ini"))) << "the plug-in was not closed";
-    EXPECT_TRUE(client.portsOf("brisklet:").empty());
+    EXPECT_TRUE(client.portsOf("brisklet").empty());
 
     const size_t event = static_cast<size_t>(noteFrame - client.firstFrame());
     const size_t onset = firstAudible(client.left);
@@ -140,6 +141,32 @@ TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTimeWithoutXruns) {
     EXPECT_GE(onset, event) << "sound before the note";
     EXPECT_LE(onset - event, kPlugInResponse + kPeriod + kGraphDelay) << "play held the note back";
     EXPECT_NEAR(dominantHz(client.left, onset + kRate / 10), 440.0, 1.0);
+}
+
+TEST_F(PlayThroughJack, WhatCannotStartSaysWhatToDoInOneLineAndExitsWith2) {
+    rig::TestClient client(server->name, 1);
+    ASSERT_TRUE(client.ok());
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string serverName;  // JACK_DEFAULT_SERVER
+        const char* advice;      // part of the line
+    } cases[] = {
+        {"no server", {"--midi", "none", "--no-window"}, rig::uniqueName("no-such-server-"), "start it"},
+        {"no such device", {"--device", "99", "--midi", "none", "--no-window"}, server->name, "--list"},
+        {"no such MIDI port", {"--midi", "jack:no-such-port", "--no-window"}, server->name, "--midi none"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--audio", "jack", "--buffer", "64", "--plugin", plugin};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        rig::Play play(args, folder.path.string(), c.serverName);
+        EXPECT_EQ(play.wait(20s), 2) << c.what << ":\n" << play.output();  // -2: it hung
+        const std::string out = play.output();
+        EXPECT_EQ(out.rfind("brisklet: error: ", 0), 0u) << c.what << ":\n" << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.what << ":\n" << out;
+        EXPECT_NE(out.find(c.advice), std::string::npos) << c.what << ":\n" << out;
+        EXPECT_TRUE(client.portsOf("brisklet").empty()) << c.what << ": ports left on the server";
+    }
 }
 
 // Sixteen notes in two tempos after a second of silence (so play is connected before it sounds).
