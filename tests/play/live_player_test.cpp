@@ -104,8 +104,10 @@ TEST_F(LiveMessages, PlayOneBlockLaterAtTheFrameOfTheirArrival) {
         std::vector<Arrival> arrivals;
         std::vector<Expected> expected;
     } cases[] = {
-        {"just before a sub-block's end", {{0, 2, 87.9, 60}}, {{3, 87, 60}}},
-        {"on a sub-block's start", {{0, 2, 176.2, 60}}, {{3, 176, 60}}},
+        // Frames 0 to 88 are applied after the first sub-block, 89 to 176 after the second.
+        {"the last frame of a sub-block", {{0, 2, 88.9, 60}}, {{3, 88, 60}}},
+        {"the next sub-block", {{0, 2, 89.2, 60}}, {{3, 89, 60}}},
+        {"the last frame of the second", {{0, 2, 176.6, 60}}, {{3, 176, 60}}},
         {"two inputs, in frame order", {{0, 4, 300, 64}, {1, 4, 10, 60}, {0, 4, 301, 67}},
          {{5, 10, 60}, {5, 300, 64}, {5, 301, 67}}},
         {"late and early, kept in the block", {{0, 6, -200, 60}, {0, 6, 511.9, 64}}, {{7, 0, 60}, {7, 511, 64}}},
