@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev libcli11-dev
   libsndfile1-dev
   libcairo2-dev libx11-dev libxtst-dev fonts-liberation2 xvfb
+  librtaudio-dev librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
   amsynth dpf-plugins-vst zynaddsubfx-vst
 )
 if [ "${1:-}" = windows ]; then
@@ -27,5 +28,6 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo dpkg --add-architecture i386
   fi
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  # Through env, so that sudo keeps it: jackd2 asks a debconf question otherwise.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
