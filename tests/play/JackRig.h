@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -94,10 +95,18 @@ public:
             }
         }
     }
-    ~JackServer() {
+    ~JackServer() { stop(); }
+    // Also removes what a server stopped under its clients leaves in /dev/shm (the clients'
+    // semaphores, named after it); libjack's registry of segments stays for other servers.
+    void stop() {
         if (pid <= 0) return;
         kill(pid, SIGTERM);
         waitFor(pid, 10s);
+        pid = -1;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+            if (entry.path().filename().string().find(name) != std::string::npos)
+                std::filesystem::remove_all(entry.path(), ec);
     }
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;

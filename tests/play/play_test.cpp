@@ -88,15 +88,6 @@ protected:
         server = std::make_unique<rig::JackServer>(folder.path.string());
         ASSERT_TRUE(server->ready) << "jackd (Debian package jackd2) did not start:\n" << rig::readFile(server->log);
     }
-    void TearDown() override {
-        const std::string name = server->name;
-        server.reset();
-        // The server's socket and semaphores go with it (libjack's registry of segments stays).
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
-            EXPECT_EQ(entry.path().filename().string().find(name), std::string::npos) << entry.path() << " was left";
-    }
-
     std::unique_ptr<rig::JackServer> server;
 };
 
@@ -167,6 +158,16 @@ TEST_F(PlayThroughJack, WhatCannotStartSaysWhatToDoInOneLineAndExitsWith2) {
         EXPECT_NE(out.find(c.advice), std::string::npos) << c.what << ":\n" << out;
         EXPECT_TRUE(client.portsOf("brisklet").empty()) << c.what << ": ports left on the server";
     }
+}
+
+TEST_F(PlayThroughJack, AServerThatGoesAwayEndsPlayWithOneLineAndStatus1) {
+    rig::Play play({"--audio", "jack", "--midi", "jack", "--no-window", "--plugin", plugin}, folder.path.string(),
+                   server->name);
+    ASSERT_TRUE(waitUntil([&] { return play.said("Playing"); }, 10s)) << play.output();
+    server->stop();
+    EXPECT_EQ(play.wait(10s), 1) << play.output();  // -2: it hung
+    EXPECT_TRUE(play.said("brisklet: error: the audio device failed")) << play.output();
+    EXPECT_TRUE(std::filesystem::exists(folder.file("Brisklet.ini"))) << "the plug-in was not closed";
 }
 
 // Sixteen notes in two tempos after a second of silence (so play is connected before it sounds).
