@@ -122,12 +122,12 @@ private:
             }
         }
     }
+    // The name is asked for only when the number changes: the plug-in may trace every call.
     void showProgram() {
         const int program = static_cast<int>(host.dispatch(effGetProgram));
-        const std::string name = queryText(host, effGetProgramName);
-        if (program == shownProgram && name == shownName) return;
+        if (program == shownProgram) return;
         shownProgram = program;
-        shownName = name;
+        const std::string name = queryText(host, effGetProgramName);
         std::string effect = queryText(host, effGetEffectName);
         if (effect.empty()) effect = "brisklet";
         window->setTitle(effect + " - " + std::to_string(program) + " " + name);
@@ -139,7 +139,6 @@ private:
     std::unique_ptr<HostWindow> window;
     bool editorOpen = false;
     int shownProgram = -1;              // in the title
-    std::string shownName;
 };
 
 std::string joined(const std::vector<std::string>& names) {
