@@ -118,9 +118,10 @@ int main(int argc, char** argv) {
     }
     const double a = *std::min_element(alone.begin(), alone.end());
     const double p = *std::min_element(played.begin(), played.end());
-    std::printf("8 voices, %d-frame blocks at %.0f Hz, one live message a block; time per block, best and median "
-                "of %d rounds:\n",
-                kBlock, kRate, kRounds);
+    std::printf(
+        "8 voices, %d-frame blocks at %.0f Hz, one live message a block; time per block, best and median "
+        "of %d rounds:\n",
+        kBlock, kRate, kRounds);
     std::printf("  plug-in alone         %8.1f ns  %8.1f ns\n", a, median(alone));
     std::printf("  through play's side   %8.1f ns  %8.1f ns\n", p, median(played));
     const double am = median(alone), pm = median(played);

@@ -84,9 +84,8 @@ public:
                     folder, log, {"JACK_NO_AUDIO_RESERVATION=1"});
         for (int i = 0; i < 200 && !ready; ++i) {
             jack_status_t status;
-            jack_client_t* probe =
-                jack_client_open("probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
-                                 name.c_str());
+            jack_client_t* probe = jack_client_open(
+                "probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, name.c_str());
             if (probe) {
                 jack_client_close(probe);
                 ready = true;
@@ -128,9 +127,9 @@ public:
     TestClient(const std::string& server, double seconds)
         : left(static_cast<size_t>(seconds * kRate)), right(left.size()) {
         jack_status_t status;
-        client = jack_client_open(kName, static_cast<jack_options_t>(JackNoStartServer | JackServerName |
-                                                                     JackUseExactName),
-                                  &status, server.c_str());
+        client =
+            jack_client_open(kName, static_cast<jack_options_t>(JackNoStartServer | JackServerName | JackUseExactName),
+                             &status, server.c_str());
         if (!client) return;
         midiOut = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         inLeft = jack_port_register(client, "in_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);

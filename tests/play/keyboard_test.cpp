@@ -71,9 +71,9 @@ TEST(PlayKeyboard, KeysInTheWindowPlayTheMappedNotesAndStepThePrograms) {
     ASSERT_TRUE(server.ready) << rig::readFile(server.log);
     rig::TestClient client(server.name, 12);
     ASSERT_TRUE(client.ok());
-    rig::Play play({"--audio", "jack", "--device", rig::TestClient::kName, "--buffer", "64", "--midi", "none",
-                    "--plugin", plugin},
-                   folder.path.string(), server.name, {"DISPLAY=" + x.display});
+    rig::Play play(
+        {"--audio", "jack", "--device", rig::TestClient::kName, "--buffer", "64", "--midi", "none", "--plugin", plugin},
+        folder.path.string(), server.name, {"DISPLAY=" + x.display});
 
     Display* display = XOpenDisplay(x.display.c_str());
     ASSERT_NE(display, nullptr);

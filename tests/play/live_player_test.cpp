@@ -23,9 +23,9 @@ constexpr int64_t kStart = 1'000'000'000;  // steady clock of the first block, n
 int64_t blockTime(int b) { return kStart + static_cast<int64_t>(b * kBlock * 1e9 / kRate); }
 
 struct Arrival {
-    int queue;          // which input
-    int block;          // arrived while block `block` played (after it was asked for)
-    double frames;      // this far into it
+    int queue;      // which input
+    int block;      // arrived while block `block` played (after it was asked for)
+    double frames;  // this far into it
     uint8_t note;
 };
 
@@ -59,8 +59,8 @@ protected:
             // What arrived while the previous block played is in the queues when this one is asked for.
             for (const Arrival& a : arrivals)
                 if (a.block == b - 1)
-                    queues[a.queue].push({blockTime(a.block) + static_cast<int64_t>(a.frames * 1e9 / kRate),
-                                          {0x90, a.note, 100}});
+                    queues[a.queue].push(
+                        {blockTime(a.block) + static_cast<int64_t>(a.frames * 1e9 / kRate), {0x90, a.note, 100}});
             player.render(&left[b * kBlock], &right[b * kBlock], kBlock, blockTime(b));
         }
         return left;
@@ -108,7 +108,8 @@ TEST_F(LiveMessages, PlayOneBlockLaterAtTheFrameOfTheirArrival) {
         {"the last frame of a sub-block", {{0, 2, 88.9, 60}}, {{3, 88, 60}}},
         {"the next sub-block", {{0, 2, 89.2, 60}}, {{3, 89, 60}}},
         {"the last frame of the second", {{0, 2, 176.6, 60}}, {{3, 176, 60}}},
-        {"two inputs, in frame order", {{0, 4, 300, 64}, {1, 4, 10, 60}, {0, 4, 301, 67}},
+        {"two inputs, in frame order",
+         {{0, 4, 300, 64}, {1, 4, 10, 60}, {0, 4, 301, 67}},
          {{5, 10, 60}, {5, 300, 64}, {5, 301, 67}}},
         {"late and early, kept in the block", {{0, 6, -200, 60}, {0, 6, 511.9, 64}}, {{7, 0, 60}, {7, 511, 64}}},
     };

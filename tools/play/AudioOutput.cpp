@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/play/LivePlayer.h"
 #include "tools/play/DeviceChoice.h"
+#include "tools/play/LivePlayer.h"
 #include "tools/play/QuietStderr.h"
 
 namespace {
@@ -124,8 +124,8 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const AudioSettings& settings, st
         out->frames = frames;
         out->name = apiName + ": " + info.name;
     } catch (const RtAudioError& e) {
-        error = "cannot open the audio output: " + e.getMessage() +
-                " (brisklet play --list shows the APIs and devices)";
+        error =
+            "cannot open the audio output: " + e.getMessage() + " (brisklet play --list shows the APIs and devices)";
         return nullptr;
     }
     return out;
@@ -135,8 +135,7 @@ AudioOutput::~AudioOutput() {
     stop();
     try {
         if (audio && audio->isStreamOpen()) audio->closeStream();
-    } catch (const RtAudioError&) {
-    }
+    } catch (const RtAudioError&) {}
 }
 
 bool AudioOutput::start(LivePlayer& live, std::string& error) {
@@ -156,8 +155,7 @@ void AudioOutput::stop() {
     running = false;
     try {
         if (audio->isStreamRunning()) audio->stopStream();
-    } catch (const RtAudioError&) {
-    }
+    } catch (const RtAudioError&) {}
 }
 
 bool AudioOutput::failed(std::string& reason) const {

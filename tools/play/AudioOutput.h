@@ -13,9 +13,9 @@ class LivePlayer;
 class RtAudio;
 
 struct AudioSettings {
-    std::string api;     // RtAudio's API name ("alsa", "pulse", "jack"); empty: the system's choice
-    std::string device;  // number or part of a name; empty: the API's default output
-    unsigned rate = 0;   // Hz; 0: the device's preferred rate
+    std::string api;        // RtAudio's API name ("alsa", "pulse", "jack"); empty: the system's choice
+    std::string device;     // number or part of a name; empty: the API's default output
+    unsigned rate = 0;      // Hz; 0: the device's preferred rate
     unsigned buffer = 256;  // frames per block asked for
 };
 
@@ -46,12 +46,12 @@ private:
                         void* user);
 
     std::unique_ptr<RtAudio> audio;
-    LivePlayer* player = nullptr;      // set by start
-    unsigned rate = 0, frames = 0;     // the stream's, as opened
-    std::string name;                  // "API: device"
-    bool running = false;              // start succeeded, stop not yet called
-    std::atomic<uint64_t> blocks{0};   // callbacks so far
-    std::atomic<uint64_t> xruns{0};    // callbacks that reported an underflow
+    LivePlayer* player = nullptr;     // set by start
+    unsigned rate = 0, frames = 0;    // the stream's, as opened
+    std::string name;                 // "API: device"
+    bool running = false;             // start succeeded, stop not yet called
+    std::atomic<uint64_t> blocks{0};  // callbacks so far
+    std::atomic<uint64_t> xruns{0};   // callbacks that reported an underflow
 };
 
 // Prints the APIs and their output devices, numbered as --device takes them.

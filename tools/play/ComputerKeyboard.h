@@ -10,9 +10,9 @@
 #include <vector>
 
 struct KeyAction {
-    int messageSize = 0;        // 3: message holds a note on or off; 0: no message
+    int messageSize = 0;  // 3: message holds a note on or off; 0: no message
     uint8_t message[3] = {};
-    int programStep = 0;        // -1 or +1: step to the previous or next program
+    int programStep = 0;  // -1 or +1: step to the previous or next program
 };
 
 class ComputerKeyboard {
@@ -27,7 +27,7 @@ public:
     static std::vector<unsigned long> keys();
 
 private:
-    int baseNote = 60;              // note of the lower row's C
-    int noteVelocity = 100;         // of the next note on
+    int baseNote = 60;                  // note of the lower row's C
+    int noteVelocity = 100;             // of the next note on
     std::map<unsigned long, int> held;  // key -> the note it started, ended by its release
 };

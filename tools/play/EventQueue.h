@@ -54,8 +54,8 @@ private:
         return size;
     }
 
-    const size_t mask;                    // capacity - 1
-    std::unique_ptr<TimedMidi[]> slots;   // the ring
+    const size_t mask;                   // capacity - 1
+    std::unique_ptr<TimedMidi[]> slots;  // the ring
     // Free-running counts of messages written and read, each on its own cache line.
     alignas(64) std::atomic<size_t> writeIndex{0};
     alignas(64) std::atomic<size_t> readIndex{0};

@@ -52,17 +52,17 @@ private:
 
     PluginHost& host;
     AEffect* effect;
-    const Song* song;                      // null: no song
-    std::vector<EventQueue*> inputs;       // drained at every block
+    const Song* song;                 // null: no song
+    std::vector<EventQueue*> inputs;  // drained at every block
     LiveSettings settings;
-    int64_t songLength = 0;                // frames of the song with its tail
-    int64_t songPos = 0;                   // song frame at the start of the next block
-    size_t nextSongEvent = 0;              // first song message not yet played
-    size_t tempoIndex = 0;                 // tempo in force
-    int64_t previousBlockStart = 0;        // steady clock, ns: when the last block was asked for
-    bool started = false;                  // at least one block rendered
-    std::atomic<bool> finished{false};     // see songFinished
-    std::atomic<int64_t> dropped{0};       // see droppedMessages
+    int64_t songLength = 0;             // frames of the song with its tail
+    int64_t songPos = 0;                // song frame at the start of the next block
+    size_t nextSongEvent = 0;           // first song message not yet played
+    size_t tempoIndex = 0;              // tempo in force
+    int64_t previousBlockStart = 0;     // steady clock, ns: when the last block was asked for
+    bool started = false;               // at least one block rendered
+    std::atomic<bool> finished{false};  // see songFinished
+    std::atomic<int64_t> dropped{0};    // see droppedMessages
 
     // The block's list as the plug-in reads it: count, reserved, then kMaxEvents pointers.
     struct {
@@ -70,6 +70,6 @@ private:
         VstIntPtr reserved;
         VstEvent* events[kMaxEvents];
     } list{};
-    VstMidiEvent events[kMaxEvents]{};     // what the pointers point at, in frame order
-    int count = 0;                         // messages in this block's list
+    VstMidiEvent events[kMaxEvents]{};  // what the pointers point at, in frame order
+    int count = 0;                      // messages in this block's list
 };

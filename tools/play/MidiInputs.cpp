@@ -98,8 +98,9 @@ std::unique_ptr<MidiInputs> MidiInputs::open(const std::string& choice, std::str
             faults.check();
         } catch (const RtMidiError&) {
             reasons += (reasons.empty() ? "" : ", ") + std::string(api == RtMidi::UNIX_JACK ? "no JACK server"
-                                                                  : api == RtMidi::LINUX_ALSA ? "no ALSA sequencer"
-                                                                  : RtMidi::getApiDisplayName(api) + " failed");
+                                                                   : api == RtMidi::LINUX_ALSA
+                                                                       ? "no ALSA sequencer"
+                                                                       : RtMidi::getApiDisplayName(api) + " failed");
             continue;
         }
         if (port == "all") {
@@ -157,8 +158,7 @@ MidiInputs::~MidiInputs() {
         try {
             input->port->cancelCallback();
             input->port->closePort();
-        } catch (const RtMidiError&) {
-        }
+        } catch (const RtMidiError&) {}
     }
 }
 

@@ -29,14 +29,14 @@ namespace {
 using namespace std::chrono_literals;
 
 struct PlayOptions {
-    std::string midiFile;             // empty: live playing only
+    std::string midiFile;  // empty: live playing only
     std::string plugin;
     AudioSettings audio;
     std::string midi = "all";
     std::string program;
     std::vector<std::string> params;
-    double tempo = 120;               // BPM where the file sets none, and of live playing
-    double tail = 2;                  // seconds played after the file's last message
+    double tempo = 120;  // BPM where the file sets none, and of live playing
+    double tail = 2;     // seconds played after the file's last message
     bool loop = false;
     bool noWindow = false;
     bool list = false;
@@ -81,8 +81,8 @@ public:
     PanelWindow(PluginHost& host, EventQueue& keys) : host(host), keys(keys) {
         ERect* rect = nullptr;
         host.dispatch(effEditGetRect, 0, 0, &rect);
-        const bool hasEditor = (host.effect()->flags & effFlagsHasEditor) && rect && rect->right > rect->left &&
-                               rect->bottom > rect->top;
+        const bool hasEditor =
+            (host.effect()->flags & effFlagsHasEditor) && rect && rect->right > rect->left && rect->bottom > rect->top;
         const int width = hasEditor ? rect->right - rect->left : 400;
         const int height = hasEditor ? rect->bottom - rect->top : 100;
         std::string error;
@@ -134,11 +134,11 @@ private:
     }
 
     PluginHost& host;
-    EventQueue& keys;                   // the keyboard's notes, for the audio thread
+    EventQueue& keys;  // the keyboard's notes, for the audio thread
     ComputerKeyboard keyboard;
     std::unique_ptr<HostWindow> window;
     bool editorOpen = false;
-    int shownProgram = -1;              // in the title
+    int shownProgram = -1;  // in the title
 };
 
 std::string joined(const std::vector<std::string>& names) {
@@ -192,8 +192,7 @@ void play(const PlayOptions& o) {
     if (!notice.empty()) std::fprintf(stderr, "brisklet: %s\n", notice.c_str());
 
     Song song;
-    if (!o.midiFile.empty() && !readMidiFile(o.midiFile, audio->sampleRate(), o.tempo, song, error))
-        failToStart(error);
+    if (!o.midiFile.empty() && !readMidiFile(o.midiFile, audio->sampleRate(), o.tempo, song, error)) failToStart(error);
     if (!o.program.empty()) selectProgramOrFail(*host, o.program);
     applyParamSettings(*host, parseParamSettings(*host, o.params));
 
