@@ -3,6 +3,7 @@
 // against the plug-in fed the same messages by hand at the expected frames: the same samples.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -117,6 +118,46 @@ TEST_F(LiveMessages, PlayOneBlockLaterAtTheFrameOfTheirArrival) {
         const std::vector<float> got = live(c.arrivals), want = byHand(c.expected);
         EXPECT_GT(*std::max_element(want.begin(), want.end()), 0.01f) << c.what << ": the notes sound";
         EXPECT_EQ(got, want) << c.what;
+    }
+}
+
+// A note at frame 1000, released at 3000, then two seconds of tail: the song is over at 91200, in
+// the block that ends at 91648 (179 blocks of 512).
+TEST_F(LiveMessages, ASongEndsAfterItsTailOrStartsAgainWithLoop) {
+    Song song;
+    song.tempos.push_back({0, 120});
+    song.events.push_back({1000, -1, {0x90, 60, 100}});
+    song.events.push_back({3000, -1, {0x80, 60, 0}});
+    song.lastNoteFrame = 3000;
+    constexpr int kEnd = 179 * kBlock;
+    for (bool loop : {false, true}) {
+        auto host = load();
+        LiveSettings settings;
+        settings.maxBlock = kBlock;
+        settings.loop = loop;
+        LivePlayer player(*host, &song, {}, settings);
+        player.start();
+        std::vector<float> left(2 * kEnd), right(left.size());
+        for (int b = 0; b < 2 * 179; ++b) {
+            EXPECT_EQ(player.songFinished(), !loop && b >= 179) << "block " << b << (loop ? " with loop" : "");
+            player.render(&left[b * kBlock], &right[b * kBlock], kBlock, blockTime(b));
+        }
+        auto firstAudible = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                if (std::fabs(left[i]) > 1e-4f) return i;
+            return to;
+        };
+        const size_t first = firstAudible(0, kEnd);
+        EXPECT_GE(first, 1000u);
+        EXPECT_LE(first, 1300u);
+        EXPECT_EQ(firstAudible(kEnd - 4410, kEnd), size_t(kEnd)) << "the first pass has died away";
+        const size_t again = firstAudible(kEnd, left.size());
+        if (!loop) {
+            EXPECT_EQ(again, left.size()) << "no second pass";
+        } else {
+            // The same note from the start, up to a control tick's phase later or earlier.
+            EXPECT_NEAR(double(again - kEnd), double(first), 89.0);
+        }
     }
 }
 
