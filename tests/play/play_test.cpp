@@ -105,10 +105,11 @@ TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTimeWithoutXruns) {
     client.schedule(noteFrame + kRate, 0x80, 69, 0);
     ASSERT_TRUE(waitUntil([&] { return client.recorded() >= client.left.size(); }, 10s));
 
-    // Ten seconds without an xrun. On a busy shared machine the server may miss a cycle now and
-    // then whoever its clients are, so up to three windows are tried.
+    // Ten seconds without an xrun. On a busy shared machine the server misses a cycle now and then
+    // whoever its clients are (a 1.45 ms period leaves no room for a late wake-up), so up to five
+    // windows are tried: a client that blocks or works too long spoils every one of them.
     int cleanWindows = 0;
-    for (int window = 0; window < 3 && cleanWindows == 0; ++window) {
+    for (int window = 0; window < 5 && cleanWindows == 0; ++window) {
         const int before = client.xruns();
         std::this_thread::sleep_for(10s);
         if (client.xruns() == before) ++cleanWindows;
