@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -75,7 +76,7 @@ inline std::string readFile(const std::string& path) {
 // run above the usual priority, so other programs' audio on a shared machine does not hold them up.
 class JackServer {
 public:
-    explicit JackServer(const std::string& folder) : name(uniqueName("brisklet-test-")) {
+    explicit JackServer(const std::string& folder) : name(nameForThisTree()) {
         jack_set_error_function([](const char*) {});  // "cannot connect" while the server starts
         jack_set_info_function([](const char*) {});
         log = folder + "/jackd.log";
@@ -109,6 +110,13 @@ public:
     }
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
+
+    // One name per build tree, used by its tests one after another (they run alone): a server
+    // that dies under its clients keeps its slot in libjack's registry of servers, which has room
+    // for eight, and only a server of the same name takes the slot back (and its memory).
+    static std::string nameForThisTree() {
+        return "brisklet-test-" + std::to_string(std::hash<std::string>{}(BRISKLET_EXE) % 1000000);
+    }
 
     std::string name;  // the server's name, for JACK_DEFAULT_SERVER
     std::string log;   // its output

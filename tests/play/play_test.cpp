@@ -169,6 +169,9 @@ TEST_F(PlayThroughJack, AServerThatGoesAwayEndsPlayWithOneLineAndStatus1) {
     EXPECT_EQ(play.wait(10s), 1) << play.output();  // -2: it hung
     EXPECT_TRUE(play.said("brisklet: error: the audio device failed")) << play.output();
     EXPECT_TRUE(std::filesystem::exists(folder.file("Brisklet.ini"))) << "the plug-in was not closed";
+    // A server of the same name, stopped cleanly, frees what the dead one left in the registry.
+    server = std::make_unique<rig::JackServer>(folder.path.string());
+    EXPECT_TRUE(server->ready);
 }
 
 // Sixteen notes in two tempos after a second of silence (so play is connected before it sounds).
