@@ -10,6 +10,7 @@ packages=(
   libsndfile1-dev
   libcairo2-dev libx11-dev libxtst-dev fonts-liberation2 xvfb
   lv2-dev
+  librtaudio-dev librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
   amsynth dpf-plugins-vst zynaddsubfx-vst
   dpkg-dev lintian file
   sordi lilv-utils liblilv-dev
@@ -33,5 +34,6 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo dpkg --add-architecture i386
   fi
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  # Through env, so that sudo keeps it: jackd2 asks a debconf question otherwise.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi

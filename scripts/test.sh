@@ -34,10 +34,12 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 
 echo "== ThreadSanitizer"
 # The engine's threading test, instances of the built library on eight threads at once, and the
-# LV2 bundle saving its state while it plays.
-BUILD_TARGET="brisklet_race_test plugin_hostile_tests lv2_tests" scripts/build.sh build-tsan -DBRISKLET_SANITIZE=thread
+# LV2 bundle saving its state while it plays, the queue that carries play's MIDI to its audio
+# thread.
+BUILD_TARGET="brisklet_race_test plugin_hostile_tests lv2_tests play_queue_tests" scripts/build.sh build-tsan \
+  -DBRISKLET_SANITIZE=thread
 export TSAN_OPTIONS=halt_on_error=1
-(cd build-tsan && ctest --output-on-failure -R "^(engine|plugin|lv2)\\.Threads\\.")
+(cd build-tsan && ctest --output-on-failure -R "^(engine|plugin|lv2|tools)\\.Threads\\.")
 
 echo "== fuzz targets"
 # clang's libFuzzer, with AddressSanitizer and UndefinedBehaviorSanitizer in the targets and in the

@@ -1,5 +1,6 @@
 #include "tools/HostWindow.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -49,6 +50,31 @@ bool HostWindow::handleEvents() {
         if (event.type == ClientMessage && static_cast<unsigned long>(event.xclient.data.l[0]) == deleteAtom)
             closed = true;
         if (event.type == DestroyNotify && event.xdestroywindow.window == window) closed = true;
+        if ((event.type == KeyPress || event.type == KeyRelease) && onKey)
+            onKey(XLookupKeysym(&event.xkey, 0), event.type == KeyPress);
     }
     return !closed;
+}
+
+void HostWindow::setTitle(const std::string& title) {
+    XStoreName(display, window, title.c_str());
+    XFlush(display);
+}
+
+void HostWindow::takeKeys(const std::vector<unsigned long>& keysyms) {
+    // Without repeated releases, a held key is one press.
+    XkbSetDetectableAutoRepeat(display, True, nullptr);
+    // A passive grab per key on this window: while the window or the editor inside it has the
+    // focus, the key's press and its release come here, not to the editor's own window.
+    // A key another program holds already stays its own (the refusal is not fatal).
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    for (unsigned long keysym : keysyms) {
+        const KeyCode code = XKeysymToKeycode(display, keysym);
+        if (code != 0) XGrabKey(display, code, AnyModifier, window, False, GrabModeAsync, GrabModeAsync);
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XSelectInput(display, window, StructureNotifyMask | KeyPressMask | KeyReleaseMask);
+    XFlush(display);
 }

@@ -2,8 +2,10 @@
 // host's window and the test host's. Only the host side uses it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class HostWindow {
 public:
@@ -16,6 +18,12 @@ public:
     unsigned long id() const { return window; }
     // Handles the window's pending events; false once the user has closed it.
     bool handleEvents();
+
+    void setTitle(const std::string& title);
+    // Key presses and releases of these keys (X11 key symbols) come to onKey while the window has
+    // the focus, even with the pointer over the editor; a held key reports one press.
+    void takeKeys(const std::vector<unsigned long>& keysyms);
+    std::function<void(unsigned long keysym, bool pressed)> onKey;
 
 private:
     HostWindow() = default;

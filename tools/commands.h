@@ -11,3 +11,4 @@ void addInfoCommand(CLI::App& app);
 void addRenderCommand(CLI::App& app);
 void addBenchCommand(CLI::App& app);
 void addEditorCommand(CLI::App& app);
+void addPlayCommand(CLI::App& app);  // tools/play/

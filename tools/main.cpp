@@ -28,12 +28,14 @@ int main(int argc, char** argv) {
     addRenderCommand(app);
     addBenchCommand(app);
     addEditorCommand(app);
+    addPlayCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        // Help is a success; every other parse or command failure exits with 1.
+        // Help is a success; a command that could not start plays exits with 2 (play says why);
+        // every other parse or command failure exits with 1.
         const int code = app.exit(e);
-        return code == 0 ? 0 : 1;
+        return code == 0 || code == 2 ? code : 1;
     }
     return 0;
 }

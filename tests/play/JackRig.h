@@ -1,0 +1,263 @@
+// What the play tests run against: a JACK server of their own (dummy back end, a unique name),
+// a small JACK client that sends MIDI and records what comes back, and `brisklet play` run as a
+// user runs it. Everything is stopped when the objects go, also when a test fails.
+#pragma once
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rig {
+
+using namespace std::chrono_literals;
+
+constexpr int kRate = 44100;
+constexpr int kPeriod = 64;  // frames
+
+inline std::string uniqueName(const std::string& prefix) {
+    std::random_device seed;
+    return prefix + std::to_string(getpid()) + "-" + std::to_string(seed() % 100000);
+}
+
+// Waits for a child for up to timeout; its exit status, -1 if it died of a signal, or -2 when it
+// is still running (then it is killed and reaped).
+inline int waitFor(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(10ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -2;
+}
+
+// Runs program with args in folder, its output into log; env holds NAME=VALUE settings.
+inline pid_t spawn(const std::vector<std::string>& args, const std::string& folder, const std::string& log,
+                   const std::vector<std::string>& env) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    FILE* out = std::fopen(log.c_str(), "w");
+    if (out) {
+        dup2(fileno(out), STDOUT_FILENO);
+        dup2(fileno(out), STDERR_FILENO);
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// jackd -n NAME -d dummy -r 44100 -p 64, ready once a client can connect. Its real-time threads
+// run above the usual priority, so other programs' audio on a shared machine does not hold them up.
+class JackServer {
+public:
+    explicit JackServer(const std::string& folder) : name(nameForThisTree()) {
+        jack_set_error_function([](const char*) {});  // "cannot connect" while the server starts
+        jack_set_info_function([](const char*) {});
+        log = folder + "/jackd.log";
+        pid = spawn({"/usr/bin/jackd", "-P", "70", "-n", name, "-d", "dummy", "-r", std::to_string(kRate), "-p",
+                     std::to_string(kPeriod)},
+                    folder, log, {"JACK_NO_AUDIO_RESERVATION=1"});
+        for (int i = 0; i < 200 && !ready; ++i) {
+            jack_status_t status;
+            jack_client_t* probe = jack_client_open(
+                "probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, name.c_str());
+            if (probe) {
+                jack_client_close(probe);
+                ready = true;
+            } else {
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+    }
+    ~JackServer() { stop(); }
+    // Also removes what a server stopped under its clients leaves in /dev/shm (the clients'
+    // semaphores, named after it); libjack's registry of segments stays for other servers.
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitFor(pid, 10s);
+        pid = -1;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec))
+            if (entry.path().filename().string().find(name) != std::string::npos)
+                std::filesystem::remove_all(entry.path(), ec);
+    }
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    // One name per build tree, used by its tests one after another (they run alone): a server
+    // that dies under its clients keeps its slot in libjack's registry of servers, which has room
+    // for eight, and only a server of the same name takes the slot back (and its memory).
+    static std::string nameForThisTree() {
+        return "brisklet-test-" + std::to_string(std::hash<std::string>{}(BRISKLET_EXE) % 1000000);
+    }
+
+    std::string name;  // the server's name, for JACK_DEFAULT_SERVER
+    std::string log;   // its output
+    bool ready = false;
+
+private:
+    pid_t pid = -1;
+};
+
+// A JACK client with a MIDI output and a stereo input: sends the notes it is given at their frames
+// and records everything that comes in, with the server's xruns counted.
+class TestClient {
+public:
+    static constexpr const char* kName = "brisklet-test";
+
+    TestClient(const std::string& server, double seconds)
+        : left(static_cast<size_t>(seconds * kRate)), right(left.size()) {
+        jack_status_t status;
+        client =
+            jack_client_open(kName, static_cast<jack_options_t>(JackNoStartServer | JackServerName | JackUseExactName),
+                             &status, server.c_str());
+        if (!client) return;
+        midiOut = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        inLeft = jack_port_register(client, "in_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        inRight = jack_port_register(client, "in_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client, &TestClient::process, this);
+        jack_set_xrun_callback(client, &TestClient::xrun, this);
+        jack_activate(client);
+    }
+    ~TestClient() {
+        if (client) jack_client_close(client);
+    }
+    bool ok() const { return client && midiOut && inLeft && inRight; }
+
+    // The server's frame clock now (an estimate between cycles).
+    int64_t now() const { return jack_frame_time(client); }
+    // Messages sent at the given frames of the server's clock; before recording starts.
+    void schedule(int64_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
+        const int n = scheduled.load();
+        notes[n] = {frame, {status, data1, data2}};
+        scheduled.store(n + 1);
+    }
+    // Starts recording from the next cycle on; firstFrame() is the frame of the first sample.
+    void record() { recording.store(true); }
+    int64_t firstFrame() const { return startFrame.load(); }
+    size_t recorded() const { return count.load(); }
+    bool connected() const { return jack_port_connected(inLeft) > 0 && jack_port_connected(inRight) > 0; }
+    int xruns() const { return xrunCount.load(); }
+    // Ports of other clients whose name begins with prefix (what play left behind).
+    std::vector<std::string> portsOf(const std::string& prefix) const {
+        std::vector<std::string> found;
+        const std::string own = std::string(kName) + ":";
+        const char** ports = jack_get_ports(client, nullptr, nullptr, 0);
+        for (const char** p = ports; p && *p; ++p) {
+            const std::string port = *p;
+            if (port.rfind(prefix, 0) == 0 && port.rfind(own, 0) != 0) found.push_back(port);
+        }
+        jack_free(ports);
+        return found;
+    }
+
+    std::vector<float> left, right;  // recorded, from firstFrame()
+
+private:
+    struct Note {
+        int64_t frame;
+        uint8_t data[3];
+    };
+
+    static int process(jack_nframes_t frames, void* user) {
+        auto* self = static_cast<TestClient*>(user);
+        const int64_t cycleStart = jack_last_frame_time(self->client);
+        void* midi = jack_port_get_buffer(self->midiOut, frames);
+        jack_midi_clear_buffer(midi);
+        const int n = self->scheduled.load();
+        for (int& i = self->sent; i < n && self->notes[i].frame < cycleStart + frames; ++i) {
+            const int64_t at = std::max<int64_t>(self->notes[i].frame - cycleStart, 0);
+            jack_midi_event_write(midi, static_cast<jack_nframes_t>(at), self->notes[i].data, 3);
+        }
+        if (!self->recording.load()) return 0;
+        if (self->count.load(std::memory_order_relaxed) == 0) self->startFrame.store(cycleStart);
+        // Each cycle lands at its own frame: cycles an xrun skipped stay silent in the recording.
+        size_t at = static_cast<size_t>(cycleStart - self->startFrame.load());
+        const auto* l = static_cast<const float*>(jack_port_get_buffer(self->inLeft, frames));
+        const auto* r = static_cast<const float*>(jack_port_get_buffer(self->inRight, frames));
+        for (jack_nframes_t f = 0; f < frames && at < self->left.size(); ++f, ++at) {
+            self->left[at] = l[f];
+            self->right[at] = r[f];
+        }
+        self->count.store(std::max<size_t>(at, 1), std::memory_order_release);
+        return 0;
+    }
+    static int xrun(void* user) {
+        static_cast<TestClient*>(user)->xrunCount.fetch_add(1);
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* midiOut = nullptr;
+    jack_port_t* inLeft = nullptr;
+    jack_port_t* inRight = nullptr;
+    Note notes[16]{};
+    std::atomic<int> scheduled{0};
+    int sent = 0;  // process thread only
+    std::atomic<bool> recording{false};
+    std::atomic<int64_t> startFrame{0};
+    std::atomic<size_t> count{0};
+    std::atomic<int> xrunCount{0};
+};
+
+// `brisklet play` in a folder of its own, pointed at the test's server.
+class Play {
+public:
+    Play(const std::vector<std::string>& args, const std::string& folder, const std::string& server,
+         const std::vector<std::string>& extraEnv = {})
+        : log(folder + "/play.log") {
+        std::vector<std::string> argv{BRISKLET_EXE, "play"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env{"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        pid = spawn(argv, folder, log, env);
+    }
+    ~Play() {
+        if (pid > 0) stop();
+    }
+    // Ctrl+C, then its exit status (-2 if it did not end within the timeout and had to be killed).
+    int stop() {
+        kill(pid, SIGINT);
+        return wait(10s);
+    }
+    int wait(std::chrono::milliseconds timeout) {
+        const int status = waitFor(pid, timeout);
+        pid = -1;
+        return status;
+    }
+    bool said(const std::string& text) const { return output().find(text) != std::string::npos; }
+    std::string output() const { return readFile(log); }
+
+private:
+    std::string log;
+    pid_t pid = -1;
+};
+
+}  // namespace rig

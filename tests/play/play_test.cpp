@@ -1,0 +1,246 @@
+// `brisklet play` run as a user runs it, against a JACK server of the test's own: MIDI from a JACK
+// client, sound recorded by it, a MIDI file against `brisklet render`, and the errors.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include "JackRig.h"
+#include "tests/support/TempFolder.h"
+#include "tests/tools/SmfBuilder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using rig::kPeriod;
+using rig::kRate;
+
+constexpr float kAudible = 1e-4f;  // first sample above this is where a sound starts
+// Frames from a message to its sound: the plug-in applies it after its 64-frame sub-block and
+// starts the note at the next two control ticks (88.2 frames apart at 44.1 kHz); play hands it on
+// one period after it came; the server's graph, a loop from the test's client through play's MIDI
+// and audio clients back to it, adds up to two periods.
+constexpr size_t kPlugInResponse = 64 + 2 * 89;
+constexpr size_t kGraphDelay = 2 * kPeriod;
+
+// Waits up to timeout for condition; true if it came.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+size_t firstAudible(const std::vector<float>& samples, size_t from = 0) {
+    for (size_t i = from; i < samples.size(); ++i)
+        if (std::fabs(samples[i]) > kAudible) return i;
+    return samples.size();
+}
+
+// Amplitude of the component at hz in samples [from, from + length): one DFT bin.
+double amplitudeAt(const std::vector<float>& s, double hz, size_t from, size_t length) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const double phase = 2 * M_PI * hz * static_cast<double>(i) / kRate;
+        re += s[from + i] * std::cos(phase);
+        im += s[from + i] * std::sin(phase);
+    }
+    return 2 * std::hypot(re, im) / static_cast<double>(length);
+}
+
+// The strongest frequency between 100 and 1000 Hz in half a second from `from`, to 1 Hz.
+double dominantHz(const std::vector<float>& s, size_t from) {
+    const size_t length = kRate / 2;
+    if (from + length > s.size()) return 0;
+    double best = 0, bestHz = 0;
+    for (double hz = 100; hz <= 1000; hz += 1) {
+        const double a = amplitudeAt(s, hz, from, length);
+        if (a > best) best = a, bestHz = hz;
+    }
+    return bestHz;
+}
+
+class Play : public testing::Test {
+protected:
+    void SetUp() override {
+        plugin = folder.file("Brisklet.so");
+        std::filesystem::copy_file(BRISKLET_PLUGIN, plugin);
+    }
+    std::vector<std::string> through(std::vector<std::string> args) const {
+        args.insert(args.end(), {"--audio", "jack", "--device", rig::TestClient::kName, "--buffer",
+                                 std::to_string(kPeriod), "--plugin", plugin});
+        return args;
+    }
+
+    support::TempFolder folder;
+    std::string plugin;  // the copy named Brisklet.so; its settings file lands beside it
+};
+
+class PlayThroughJack : public Play {
+protected:
+    void SetUp() override {
+        Play::SetUp();
+        server = std::make_unique<rig::JackServer>(folder.path.string());
+        ASSERT_TRUE(server->ready) << "jackd (Debian package jackd2) did not start:\n" << rig::readFile(server->log);
+    }
+    std::unique_ptr<rig::JackServer> server;
+};
+
+TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTimeWithoutXruns) {
+    rig::TestClient client(server->name, 3);
+    ASSERT_TRUE(client.ok());
+    const int xrunsAtStart = client.xruns();
+    rig::Play play(through({"--midi", "jack", "--no-window"}), folder.path.string(), server->name);
+    ASSERT_TRUE(waitUntil([&] { return client.connected() && play.said("Playing"); }, 10s)) << play.output();
+
+    client.record();
+    ASSERT_TRUE(waitUntil([&] { return client.recorded() > 0; }, 2s));
+    const int64_t noteFrame = client.now() + kRate / 2;
+    client.schedule(noteFrame, 0x90, 69, 100);
+    client.schedule(noteFrame + kRate, 0x80, 69, 0);
+    ASSERT_TRUE(waitUntil([&] { return client.recorded() >= client.left.size(); }, 10s));
+
+    // Ten seconds without an xrun. On a busy shared machine the server misses a cycle now and then
+    // whoever its clients are (a 1.45 ms period leaves no room for a late wake-up), so up to five
+    // windows are tried: a client that blocks or works too long spoils every one of them.
+    int cleanWindows = 0;
+    for (int window = 0; window < 5 && cleanWindows == 0; ++window) {
+        const int before = client.xruns();
+        std::this_thread::sleep_for(10s);
+        if (client.xruns() == before) ++cleanWindows;
+    }
+    const int serverXruns = client.xruns() - xrunsAtStart;
+    EXPECT_EQ(play.stop(), 0) << play.output();
+    EXPECT_EQ(cleanWindows, 1) << serverXruns << " xruns in every ten-second window";
+    // play reports the xruns the server told it of (two in one block count once).
+    int reported = -1;
+    const std::string out = play.output();
+    const size_t at = out.find(" xruns");
+    if (at != std::string::npos) reported = std::stoi(out.substr(out.rfind(' ', at - 1) + 1));
+    EXPECT_GE(reported, serverXruns > 0 ? 1 : 0) << out;
+    EXPECT_LE(reported, serverXruns) << out;
+    EXPECT_TRUE(std::filesystem::exists(folder.file("Brisklet.ini"))) << "the plug-in was not closed";
+    EXPECT_TRUE(client.portsOf("brisklet").empty());
+
+    const size_t event = static_cast<size_t>(noteFrame - client.firstFrame());
+    const size_t onset = firstAudible(client.left);
+    ASSERT_LT(onset, client.left.size()) << "no sound";
+    EXPECT_GE(onset, event) << "sound before the note";
+    EXPECT_LE(onset - event, kPlugInResponse + kPeriod + kGraphDelay) << "play held the note back";
+    EXPECT_NEAR(dominantHz(client.left, onset + kRate / 10), 440.0, 1.0);
+}
+
+TEST_F(PlayThroughJack, WhatCannotStartSaysWhatToDoInOneLineAndExitsWith2) {
+    rig::TestClient client(server->name, 1);
+    ASSERT_TRUE(client.ok());
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string serverName;  // JACK_DEFAULT_SERVER
+        const char* advice;      // part of the line
+    } cases[] = {
+        {"no server", {"--midi", "none", "--no-window"}, rig::uniqueName("no-such-server-"), "start it"},
+        {"no such device", {"--device", "99", "--midi", "none", "--no-window"}, server->name, "--list"},
+        {"no such MIDI port", {"--midi", "jack:no-such-port", "--no-window"}, server->name, "--midi none"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--audio", "jack", "--buffer", "64", "--plugin", plugin};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        rig::Play play(args, folder.path.string(), c.serverName);
+        EXPECT_EQ(play.wait(20s), 2) << c.what << ":\n" << play.output();  // -2: it hung
+        const std::string out = play.output();
+        EXPECT_EQ(out.rfind("brisklet: error: ", 0), 0u) << c.what << ":\n" << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.what << ":\n" << out;
+        EXPECT_NE(out.find(c.advice), std::string::npos) << c.what << ":\n" << out;
+        EXPECT_TRUE(client.portsOf("brisklet").empty()) << c.what << ": ports left on the server";
+    }
+}
+
+TEST_F(PlayThroughJack, AServerThatGoesAwayEndsPlayWithOneLineAndStatus1) {
+    rig::Play play({"--audio", "jack", "--midi", "jack", "--no-window", "--plugin", plugin}, folder.path.string(),
+                   server->name);
+    ASSERT_TRUE(waitUntil([&] { return play.said("Playing"); }, 10s)) << play.output();
+    server->stop();
+    EXPECT_EQ(play.wait(10s), 1) << play.output();  // -2: it hung
+    EXPECT_TRUE(play.said("brisklet: error: the audio device failed")) << play.output();
+    EXPECT_TRUE(std::filesystem::exists(folder.file("Brisklet.ini"))) << "the plug-in was not closed";
+    // A server of the same name, stopped cleanly, frees what the dead one left in the registry.
+    server = std::make_unique<rig::JackServer>(folder.path.string());
+    EXPECT_TRUE(server->ready);
+}
+
+// Sixteen notes in two tempos after a second of silence (so play is connected before it sounds).
+std::string writeSong(const std::string& path) {
+    SmfTrack t;
+    t.tempo(0, 500000).event(960, {0xC0, 8});  // Space Chorus: echo and chorus, so the state carries on
+    for (int i = 0; i < 16; ++i) {
+        if (i == 8) t.tempo(0, 375000);
+        t.event(i == 0 ? 0 : 120, {0x90, static_cast<uint8_t>(57 + i % 5 * 3), 100});
+        t.event(100, {0x80, static_cast<uint8_t>(57 + i % 5 * 3), 0});
+    }
+    writeBytes(path, smfBytes(0, 480, {t.end()}));
+    return path;
+}
+
+std::vector<float> readChannel(const std::string& path, int channel) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return {};
+    std::vector<float> all(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(f, all.data(), info.frames);
+    sf_close(f);
+    std::vector<float> one;
+    for (sf_count_t i = 0; i < info.frames; ++i) one.push_back(all[static_cast<size_t>(i * info.channels + channel)]);
+    return one;
+}
+
+TEST_F(PlayThroughJack, AMidiFileComesOutAsRenderWritesIt) {
+    const std::string song = writeSong(folder.file("song.mid"));
+    const std::string wav = folder.file("song.wav");
+    const std::string render = std::string(BRISKLET_EXE) + " render " + song + " -o " + wav +
+                               " --block 64 --tail 1 --plugin " + plugin + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(("cd " + folder.path.string() + " && " + render).c_str()), 0);
+    const std::vector<float> rendered[2] = {readChannel(wav, 0), readChannel(wav, 1)};
+    ASSERT_FALSE(rendered[0].empty());
+
+    // A cycle the server misses drops a block from the recording, so a comparison is taken from
+    // a run without xruns (up to three runs on a busy machine).
+    for (int run = 0; run < 3; ++run) {
+        rig::TestClient client(server->name, rendered[0].size() / double(kRate) + 3);
+        ASSERT_TRUE(client.ok());
+        client.record();
+        const int xrunsBefore = client.xruns();
+        rig::Play play(through({song, "--midi", "none", "--no-window", "--tail", "1"}), folder.path.string(),
+                       server->name);
+        ASSERT_EQ(play.wait(20s), 0) << play.output();  // ends by itself at the end of the file
+        ASSERT_TRUE(play.said("Played")) << play.output();
+        if (client.xruns() != xrunsBefore && run < 2) continue;
+
+        const std::vector<float>* played[2] = {&client.left, &client.right};
+        const size_t renderStart = firstAudible(rendered[0]), playStart = firstAudible(client.left);
+        ASSERT_LT(renderStart, rendered[0].size());
+        ASSERT_LT(playStart, client.left.size()) << "no sound came";
+        // Up to render's last whole block: its shorter last block cuts the plug-in's sub-blocks
+        // where play's full one does not.
+        const size_t length = rendered[0].size() / kPeriod * kPeriod - renderStart;
+        ASSERT_LE(playStart + length, client.left.size());
+        for (int c = 0; c < 2; ++c) {
+            size_t differing = 0, first = length;
+            for (size_t i = 0; i < length; ++i)
+                if ((*played[c])[playStart + i] != rendered[c][renderStart + i]) {
+                    ++differing;
+                    first = std::min(first, i);
+                }
+            EXPECT_EQ(differing, 0u) << "channel " << c << ", the first " << first << " frames into the sound; "
+                                     << client.xruns() - xrunsBefore << " xruns";
+        }
+        break;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// brisklet play: the instrument as a program of its own. Sound through RtAudio, MIDI in through
+// RtMidi, the editor in a window with the computer keyboard as a piano, and a MIDI file played in
+// real time with its tempo as the transport.
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/CommandError.h"
+#include "tools/CommandSettings.h"
+#include "tools/HostQueries.h"
+#include "tools/HostWindow.h"
+#include "tools/MidiFile.h"
+#include "tools/commands.h"
+#include "tools/play/AudioOutput.h"
+#include "tools/play/ComputerKeyboard.h"
+#include "tools/play/LivePlayer.h"
+#include "tools/play/MidiInputs.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct PlayOptions {
+    std::string midiFile;  // empty: live playing only
+    std::string plugin;
+    AudioSettings audio;
+    std::string midi = "all";
+    std::string program;
+    std::vector<std::string> params;
+    double tempo = 120;  // BPM where the file sets none, and of live playing
+    double tail = 2;     // seconds played after the file's last message
+    bool loop = false;
+    bool noWindow = false;
+    bool list = false;
+};
+
+// How play gives up before it plays: one line on standard error, exit status 2. What was opened
+// is closed on the way out.
+[[noreturn]] void failToStart(const std::string& message) {
+    std::fprintf(stderr, "brisklet: error: %s\n", message.c_str());
+    throw CLI::RuntimeError(2);
+}
+
+// Ctrl+C and a polite kill only raise the flag; the main loop does the stopping.
+std::atomic<bool> stopRequested{false};
+extern "C" void requestStop(int) { stopRequested.store(true); }
+
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The JACK and ALSA libraries print their own complaints; play says what went wrong in one line.
+void ignoreJackText(const char*) {}
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+void quietLibraries() {
+    jack_set_error_function(ignoreJackText);
+    jack_set_info_function(ignoreJackText);
+    snd_lib_error_set_handler(ignoreAlsaError);
+}
+
+int64_t steadyNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The editor in a window titled with the program, and the computer keyboard playing into a queue.
+class PanelWindow {
+public:
+    PanelWindow(PluginHost& host, EventQueue& keys) : host(host), keys(keys) {
+        ERect* rect = nullptr;
+        host.dispatch(effEditGetRect, 0, 0, &rect);
+        const bool hasEditor =
+            (host.effect()->flags & effFlagsHasEditor) && rect && rect->right > rect->left && rect->bottom > rect->top;
+        const int width = hasEditor ? rect->right - rect->left : 400;
+        const int height = hasEditor ? rect->bottom - rect->top : 100;
+        std::string error;
+        window = HostWindow::create(width, height, "brisklet", error);
+        if (!window) failToStart(error + " (or play with --no-window)");
+        editorOpen = hasEditor && host.dispatch(effEditOpen, 0, 0, window->systemWindow()) == 1;
+        window->takeKeys(ComputerKeyboard::keys());
+        window->onKey = [this](unsigned long keysym, bool pressed) { onKey(keysym, pressed); };
+        showProgram();
+    }
+    ~PanelWindow() {
+        if (editorOpen) host.dispatch(effEditClose);
+    }
+
+    // The GUI's turn: events, the editor's idle, the title. False once the window is closed.
+    bool idle() {
+        if (!window->handleEvents()) return false;
+        if (editorOpen) host.dispatch(effEditIdle);
+        showProgram();
+        return true;
+    }
+
+private:
+    void onKey(unsigned long keysym, bool pressed) {
+        const KeyAction a = pressed ? keyboard.press(keysym) : keyboard.release(keysym);
+        if (a.messageSize > 0) {
+            TimedMidi m;
+            m.arrival = steadyNanos();
+            for (int i = 0; i < 3; ++i) m.data[i] = a.message[i];
+            keys.push(m);
+        }
+        if (a.programStep != 0) {
+            const int count = host.effect()->numPrograms;
+            if (count > 0) {
+                const int current = static_cast<int>(host.dispatch(effGetProgram));
+                host.dispatch(effSetProgram, 0, ((current + a.programStep) % count + count) % count);
+            }
+        }
+    }
+    // The name is asked for only when the number changes: the plug-in may trace every call.
+    void showProgram() {
+        const int program = static_cast<int>(host.dispatch(effGetProgram));
+        if (program == shownProgram) return;
+        shownProgram = program;
+        const std::string name = queryText(host, effGetProgramName);
+        std::string effect = queryText(host, effGetEffectName);
+        if (effect.empty()) effect = "brisklet";
+        window->setTitle(effect + " - " + std::to_string(program) + " " + name);
+    }
+
+    PluginHost& host;
+    EventQueue& keys;  // the keyboard's notes, for the audio thread
+    ComputerKeyboard keyboard;
+    std::unique_ptr<HostWindow> window;
+    bool editorOpen = false;
+    int shownProgram = -1;  // in the title
+};
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    return text.empty() ? "none" : text;
+}
+
+// Waits while the music plays; returns a reason when the device failed, empty otherwise.
+std::string playUntilDone(AudioOutput& audio, LivePlayer& player, PanelWindow* window, bool hasSong) {
+    // A device that stops asking for sound is gone: JACK's server quit, a USB card was pulled.
+    constexpr auto kFirstBlockTimeout = 5s, kSilenceTimeout = 2s;
+    auto lastProgress = std::chrono::steady_clock::now();
+    uint64_t lastBlocks = 0;
+    std::string reason;
+    while (!stopRequested.load()) {
+        if (hasSong && player.songFinished()) break;
+        if (window && !window->idle()) break;
+        if (audio.failed(reason)) return reason;
+        const auto now = std::chrono::steady_clock::now();
+        const uint64_t blocks = audio.blocksPlayed();
+        if (blocks != lastBlocks) {
+            lastBlocks = blocks;
+            lastProgress = now;
+        } else if (now - lastProgress > (blocks == 0 ? kFirstBlockTimeout : kSilenceTimeout)) {
+            return blocks == 0 ? "it never asked for sound" : "it stopped asking for sound";
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return {};
+}
+
+void play(const PlayOptions& o) {
+    quietLibraries();
+    if (o.list) {
+        listAudioDevices(stdout);
+        listMidiPorts(stdout);
+        return;
+    }
+    std::string error, notice;
+    std::unique_ptr<PluginHost> host = PluginHost::load(o.plugin, error);
+    if (!host) failToStart(error);
+    // The MIDI inputs and the player outlive the device, so the device stops first.
+    std::unique_ptr<MidiInputs> midi;
+    EventQueue keyboardQueue;
+    std::unique_ptr<LivePlayer> player;
+    std::unique_ptr<AudioOutput> audio = AudioOutput::open(o.audio, error);
+    if (!audio) failToStart(error);
+    midi = MidiInputs::open(o.midi, error, notice);
+    if (!midi) failToStart(error);
+    if (!notice.empty()) std::fprintf(stderr, "brisklet: %s\n", notice.c_str());
+
+    Song song;
+    if (!o.midiFile.empty() && !readMidiFile(o.midiFile, audio->sampleRate(), o.tempo, song, error)) failToStart(error);
+    if (!o.program.empty()) selectProgramOrFail(*host, o.program);
+    applyParamSettings(*host, parseParamSettings(*host, o.params));
+
+    std::vector<EventQueue*> queues = midi->queues();
+    queues.push_back(&keyboardQueue);
+    LiveSettings settings;
+    settings.sampleRate = audio->sampleRate();
+    settings.maxBlock = static_cast<int>(audio->bufferFrames());
+    settings.tempo = o.tempo;
+    settings.tailSeconds = o.tail;
+    settings.loop = o.loop;
+    player = std::make_unique<LivePlayer>(*host, o.midiFile.empty() ? nullptr : &song, queues, settings);
+    player->start();
+    std::unique_ptr<PanelWindow> window;
+    if (!o.noWindow) window = std::make_unique<PanelWindow>(*host, keyboardQueue);
+
+    catchStopSignals();
+    if (!audio->start(*player, error)) failToStart(error);
+    std::printf("Playing through %s at %u Hz, %u frames a block; MIDI in: %s. %s\n", audio->deviceName().c_str(),
+                audio->sampleRate(), audio->bufferFrames(), joined(midi->portNames()).c_str(),
+                o.midiFile.empty() ? "Ctrl+C stops." : "Ctrl+C stops before the end.");
+    std::fflush(stdout);
+    const auto started = std::chrono::steady_clock::now();
+    const std::string fault = playUntilDone(*audio, *player, window.get(), !o.midiFile.empty());
+    audio->stop();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!fault.empty())
+        failCommand("the audio device failed (" + fault + "); check it, or choose another (brisklet play --list)");
+    std::printf("Played %.1f s, %llu xruns\n", seconds, static_cast<unsigned long long>(audio->underruns()));
+}
+
+}  // namespace
+
+void addPlayCommand(CLI::App& app) {
+    CLI::App* cmd = app.add_subcommand(
+        "play", "Play the instrument live: sound device, MIDI inputs, its panel and the computer keyboard");
+    auto o = std::make_shared<PlayOptions>();
+    o->plugin = defaultPluginPath();
+    cmd->add_option("song", o->midiFile, "Standard MIDI File to play in real time, then stop (or --loop)");
+    cmd->add_option("--audio", o->audio.api, "Audio API: alsa, pulse or jack (default: the system's)");
+    cmd->add_option("--device", o->audio.device, "Output device, by number or name (default: the API's default)");
+    cmd->add_option("--rate", o->audio.rate, "Sample rate in Hz (default: the device's)")
+        ->check(CLI::Range(8000u, 384000u));
+    cmd->add_option("--buffer", o->audio.buffer, "Frames per audio block")->check(CLI::Range(16u, 8192u));
+    cmd->add_option("--midi", o->midi, "MIDI input: PORT (number or name), API:PORT, API (alsa, jack), all or none");
+    cmd->add_flag("--list", o->list, "List the audio APIs and devices and the MIDI inputs, then stop");
+    cmd->add_flag("--no-window", o->noWindow, "Play without the panel's window");
+    cmd->add_flag("--loop", o->loop, "Play the song again and again");
+    cmd->add_option("--program", o->program, "Program to start with, by number or name");
+    cmd->add_option("--param", o->params, "Set a parameter, NAME=VALUE with VALUE from 0 to 1 (repeatable)")
+        ->allow_extra_args(false);
+    cmd->add_option("--tempo", o->tempo, "Tempo in BPM where the song sets none, and of live playing")
+        ->check(CLI::Range(1.0, 1000.0));
+    cmd->add_option("--tail", o->tail, "Seconds played after the song's last message")->check(CLI::Range(0.0, 600.0));
+    cmd->add_option("--plugin", o->plugin, "VST 2 instrument to play (default: the Brisklet.so beside this program)");
+    cmd->callback([o] { play(*o); });
+}
