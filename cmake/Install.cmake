@@ -42,10 +42,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "eight-voice polyphonic subtractive synthesizer plug-in")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Brisklet is a VST 2 instrument: eight voices, each with an oscillator of five\n"
-    "waveforms, a resonant four-pole filter, an envelope and an amplifier, one LFO,\n"
-    "and a tempo-based echo with stereo chorus. The brisklet command plays MIDI\n"
-    "files through the plug-in into WAV files and shows its editor.")
+    "Brisklet is a VST 2 and LV2 instrument: eight voices, each with an oscillator\n"
+    "of five waveforms, a resonant four-pole filter, an envelope and an amplifier,\n"
+    "one LFO, and a tempo-based echo with stereo chorus. The brisklet command plays\n"
+    "it live (sound device, MIDI input, computer keyboard), renders MIDI files to\n"
+    "WAV files and shows its editor.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
