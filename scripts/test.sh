@@ -11,7 +11,9 @@ jobs=${BRISKLET_JOBS:-$(nproc)}
 
 # Every stage runs with a temporary folder of its own, which must be empty at the end: a test
 # that leaves a file or a folder behind (a forked child's copy of the plug-in, say) fails the run.
+# Open to all as /tmp is: the settings tests reach their files from a child that gave up root.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/brisklet-test.XXXXXX")
+chmod 1777 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
 export TMPDIR=$scratch
 
