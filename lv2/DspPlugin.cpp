@@ -220,7 +220,7 @@ Instance* Instance::create(double sampleRate, const char* bundlePath, const LV2_
     std::string error;
     std::string folder = bundlePath ? bundlePath : "";
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    if (!instance->open(folder + "Brisklet.so", blockSize, error)) {
+    if (!instance->open(folder + kPluginLibrary, blockSize, error)) {
         std::fprintf(stderr, "Brisklet: %s\n", error.c_str());
         return nullptr;
     }
