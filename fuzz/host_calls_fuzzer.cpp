@@ -96,20 +96,6 @@ void checkTerminated(const std::vector<char>& buffer, VstInt32 opcode) {
                " bytes");
 }
 
-size_t answerCapacity(VstInt32 opcode) {
-    switch (opcode) {
-        case effGetProgramName:
-        case effGetProgramNameIndexed: return kProgramNameCapacity;
-        case effGetParamLabel:
-        case effGetParamDisplay:
-        case effGetParamName: return kParamTextCapacity;
-        case effGetEffectName: return kEffectNameCapacity;
-        case effGetVendorString:
-        case effGetProductString: return kVendorTextCapacity;
-        default: return 0;
-    }
-}
-
 // One dispatcher call; false for effClose, which the caller makes by ending the instance.
 bool dispatch(PluginHost& host, FuzzInput& in) {
     const uint8_t code = in.take<uint8_t>();
@@ -120,7 +106,7 @@ bool dispatch(PluginHost& host, FuzzInput& in) {
     const float opt = in.take<float>();
     auto call = [&](void* ptr) { return host.dispatch(opcode, index, value, nullPointer ? nullptr : ptr, opt); };
 
-    if (const size_t capacity = answerCapacity(opcode)) {
+    if (const size_t capacity = textAnswerCapacity(opcode)) {
         std::vector<char> buffer(capacity, 'x');  // unterminated, as a host's buffer may be
         const VstIntPtr answered = call(buffer.data());
         // The program name and the parameter texts answer 0 and always write; the others answer

@@ -131,6 +131,21 @@ enum AEffectOpcodes : VstInt32 {
     effStopProcess = 72,
 };
 
+// The text capacity a host allots to an opcode that answers with a text, 0 for every other opcode.
+constexpr size_t textAnswerCapacity(VstInt32 opcode) {
+    switch (opcode) {
+        case effGetProgramName:
+        case effGetProgramNameIndexed: return kProgramNameCapacity;
+        case effGetParamLabel:
+        case effGetParamDisplay:
+        case effGetParamName: return kParamTextCapacity;
+        case effGetEffectName: return kEffectNameCapacity;
+        case effGetVendorString:
+        case effGetProductString: return kVendorTextCapacity;
+        default: return 0;
+    }
+}
+
 // Plug-in -> host.
 enum AudioMasterOpcodes : VstInt32 {
     audioMasterAutomate = 0,

@@ -288,15 +288,8 @@ const float kOddOpts[] = {0.0f,
 
 // The most each getter may write into the host's buffer.
 size_t answerSize(VstInt32 opcode) {
+    if (const size_t text = textAnswerCapacity(opcode)) return text;
     switch (opcode) {
-        case effGetProgramName:
-        case effGetProgramNameIndexed: return kProgramNameCapacity;
-        case effGetParamLabel:
-        case effGetParamDisplay:
-        case effGetParamName: return kParamTextCapacity;
-        case effGetEffectName: return kEffectNameCapacity;
-        case effGetVendorString:
-        case effGetProductString: return kVendorTextCapacity;
         case effEditGetRect:
         case effGetChunk: return sizeof(void*);
         case effGetInputProperties:
