@@ -79,21 +79,7 @@ TEST(EditorInXvfb, DragAKnobAndClickTheToggle) {
 
     plugin.effect->setParameter(plugin.effect, kPan, 0.5f);
     ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, window->systemWindow()), 1);
-    idleWhile(plugin, *window, [&] {
-        support::PointerUser user(window->id());
-        std::this_thread::sleep_for(200ms);
-        // Pan's knob is at (370, 60): press in its middle, drag 50 pixels left, let go.
-        user.moveTo(380, 70);
-        user.button(true);
-        for (int dx = 5; dx <= 50; dx += 5) user.moveTo(380 - dx, 70);
-        std::this_thread::sleep_for(100ms);
-        user.button(false);
-        // The Sync toggle at (60, 65).
-        user.moveTo(65, 70);
-        user.button(true);
-        user.button(false);
-        std::this_thread::sleep_for(200ms);
-    });
+    idleWhile(plugin, *window, [&] { support::dragPanLeftThenClickSync(window->id()); });
 
     {
         std::lock_guard<std::mutex> guard(hostLog.lock);

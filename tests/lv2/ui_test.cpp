@@ -292,21 +292,7 @@ TEST_F(Ui, DraggingAKnobWritesItsPortBetweenGrabAndRelease) {
     ASSERT_TRUE(host.open());
     host.setPort(kPan, 0.5f);
     support::idleWhile([&] { host.idle(); },
-                       [&] {
-                           support::PointerUser user(host.window->id());
-                           std::this_thread::sleep_for(200ms);
-                           // Pan's knob is at (370, 60): press in its middle, drag 50 pixels left.
-                           user.moveTo(380, 70);
-                           user.button(true);
-                           for (int dx = 5; dx <= 50; dx += 5) user.moveTo(380 - dx, 70);
-                           std::this_thread::sleep_for(100ms);
-                           user.button(false);
-                           // The Sync toggle at (60, 65): a click, no drag.
-                           user.moveTo(65, 70);
-                           user.button(true);
-                           user.button(false);
-                           std::this_thread::sleep_for(200ms);
-                       });
+                       [&] { support::dragPanLeftThenClickSync(host.window->id()); });
 
     ASSERT_GE(host.told.size(), 4u);
     EXPECT_EQ(host.told.front().what, "grab");

@@ -46,6 +46,22 @@ private:
     int originX = 0, originY = 0;  // the window's top left corner on the screen
 };
 
+// What a user does on the panel in the drag tests: presses Pan's knob (at 370, 60) in its middle,
+// drags it 50 pixels left and lets go, then clicks the Sync toggle (at 60, 65) without a drag.
+inline void dragPanLeftThenClickSync(unsigned long window) {
+    PointerUser user(window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    user.moveTo(380, 70);
+    user.button(true);
+    for (int dx = 5; dx <= 50; dx += 5) user.moveTo(380 - dx, 70);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    user.button(false);
+    user.moveTo(65, 70);
+    user.button(true);
+    user.button(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
 // Runs the user's actions on a thread of their own while `idle` runs every few milliseconds, as
 // a DAW's GUI thread idles an editor; then idles ten more times.
 inline void idleWhile(const std::function<void()>& idle, const std::function<void()>& actions) {
