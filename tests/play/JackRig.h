@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -72,17 +73,23 @@ inline std::string readFile(const std::string& path) {
     return text.str();
 }
 
+// How the server runs its graph. Asynchronous is how users run JACK: a client that is late for its
+// cycle is an xrun and its block is lost. Synchronous waits for every client each cycle (up to
+// seconds), so no block is lost however late a thread wakes: for the tests that compare sound.
+enum class Graph { Asynchronous, Synchronous };
+
 // jackd -n NAME -d dummy -r 44100 -p 64, ready once a client can connect. Its real-time threads
 // run above the usual priority, so other programs' audio on a shared machine does not hold them up.
 class JackServer {
 public:
-    explicit JackServer(const std::string& folder) : name(nameForThisTree()) {
+    explicit JackServer(const std::string& folder, Graph graph = Graph::Asynchronous) : name(nameForThisTree()) {
         jack_set_error_function([](const char*) {});  // "cannot connect" while the server starts
         jack_set_info_function([](const char*) {});
         log = folder + "/jackd.log";
-        pid = spawn({"/usr/bin/jackd", "-P", "70", "-n", name, "-d", "dummy", "-r", std::to_string(kRate), "-p",
-                     std::to_string(kPeriod)},
-                    folder, log, {"JACK_NO_AUDIO_RESERVATION=1"});
+        std::vector<std::string> args{"/usr/bin/jackd", "-P", "70", "-n", name};
+        if (graph == Graph::Synchronous) args.insert(args.end(), {"-S", "-t", "2000"});
+        args.insert(args.end(), {"-d", "dummy", "-r", std::to_string(kRate), "-p", std::to_string(kPeriod)});
+        pid = spawn(args, folder, log, {"JACK_NO_AUDIO_RESERVATION=1"});
         for (int i = 0; i < 200 && !ready; ++i) {
             jack_status_t status;
             jack_client_t* probe = jack_client_open(
@@ -127,7 +134,10 @@ private:
 };
 
 // A JACK client with a MIDI output and a stereo input: sends the notes it is given at their frames
-// and records everything that comes in, with the server's xruns counted.
+// and records everything that comes in, with the server's xruns counted. Its frames are its own
+// count of the frames it has processed, not the server's clock: the dummy server moves its clock
+// on over the cycles it missed when its timer woke late, while every client still sees every
+// block, so the recording holds each block once, in order, without gaps.
 class TestClient {
 public:
     static constexpr const char* kName = "brisklet-test";
@@ -151,9 +161,9 @@ public:
     }
     bool ok() const { return client && midiOut && inLeft && inRight; }
 
-    // The server's frame clock now (an estimate between cycles).
-    int64_t now() const { return jack_frame_time(client); }
-    // Messages sent at the given frames of the server's clock; before recording starts.
+    // Frames processed so far: the frame the next cycle starts at.
+    int64_t now() const { return processed.load(); }
+    // Messages sent at the given frames; before recording starts.
     void schedule(int64_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
         const int n = scheduled.load();
         notes[n] = {frame, {status, data1, data2}};
@@ -188,7 +198,8 @@ private:
 
     static int process(jack_nframes_t frames, void* user) {
         auto* self = static_cast<TestClient*>(user);
-        const int64_t cycleStart = jack_last_frame_time(self->client);
+        const int64_t cycleStart = self->processed.load(std::memory_order_relaxed);
+        self->processed.store(cycleStart + frames);
         void* midi = jack_port_get_buffer(self->midiOut, frames);
         jack_midi_clear_buffer(midi);
         const int n = self->scheduled.load();
@@ -198,7 +209,6 @@ private:
         }
         if (!self->recording.load()) return 0;
         if (self->count.load(std::memory_order_relaxed) == 0) self->startFrame.store(cycleStart);
-        // Each cycle lands at its own frame: cycles an xrun skipped stay silent in the recording.
         size_t at = static_cast<size_t>(cycleStart - self->startFrame.load());
         const auto* l = static_cast<const float*>(jack_port_get_buffer(self->inLeft, frames));
         const auto* r = static_cast<const float*>(jack_port_get_buffer(self->inRight, frames));
@@ -221,10 +231,57 @@ private:
     Note notes[16]{};
     std::atomic<int> scheduled{0};
     int sent = 0;  // process thread only
+    std::atomic<int64_t> processed{0};
     std::atomic<bool> recording{false};
     std::atomic<int64_t> startFrame{0};
     std::atomic<size_t> count{0};
     std::atomic<int> xrunCount{0};
+};
+
+// Two clients wired as play's are (a MIDI input from the test client, a stereo output into it)
+// that do nothing but clear their outputs: the graph of play without play's work, to tell what
+// the machine's server does from what play does.
+class StandIn {
+public:
+    explicit StandIn(const std::string& server) {
+        midi = open("stand-in-midi", server);
+        audio = open("stand-in-audio", server);
+        if (!midi || !audio) return;
+        midiIn = jack_port_register(midi, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        outs[0] = jack_port_register(audio, "out_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        outs[1] = jack_port_register(audio, "out_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(midi, [](jack_nframes_t, void*) { return 0; }, nullptr);
+        jack_set_process_callback(audio, &StandIn::silence, this);
+        wired = midiIn && outs[0] && outs[1] && jack_activate(midi) == 0 && jack_activate(audio) == 0 &&
+                jack_connect(midi, (std::string(TestClient::kName) + ":midi_out").c_str(), jack_port_name(midiIn)) == 0 &&
+                jack_connect(audio, jack_port_name(outs[0]), (std::string(TestClient::kName) + ":in_l").c_str()) == 0 &&
+                jack_connect(audio, jack_port_name(outs[1]), (std::string(TestClient::kName) + ":in_r").c_str()) == 0;
+    }
+    ~StandIn() {
+        for (jack_client_t* c : {midi, audio})
+            if (c) jack_client_close(c);
+    }
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+    bool ok() const { return wired; }
+
+private:
+    static jack_client_t* open(const char* name, const std::string& server) {
+        jack_status_t status;
+        return jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                                server.c_str());
+    }
+    static int silence(jack_nframes_t frames, void* user) {
+        for (jack_port_t* out : static_cast<StandIn*>(user)->outs)
+            std::fill_n(static_cast<float*>(jack_port_get_buffer(out, frames)), frames, 0.0f);
+        return 0;
+    }
+
+    jack_client_t* midi = nullptr;
+    jack_client_t* audio = nullptr;
+    jack_port_t* midiIn = nullptr;
+    jack_port_t* outs[2] = {nullptr, nullptr};
+    bool wired = false;
 };
 
 // `brisklet play` in a folder of its own, pointed at the test's server.

@@ -67,7 +67,8 @@ TEST(PlayKeyboard, KeysInTheWindowPlayTheMappedNotesAndStepThePrograms) {
     std::filesystem::copy_file(BRISKLET_PLUGIN, plugin);
     support::Xvfb x(xvfb);
     ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-    rig::JackServer server(folder.path.string());
+    // A server that waits for every client each cycle, so no block of the notes is lost.
+    rig::JackServer server(folder.path.string(), rig::Graph::Synchronous);
     ASSERT_TRUE(server.ready) << rig::readFile(server.log);
     rig::TestClient client(server.name, 12);
     ASSERT_TRUE(client.ok());

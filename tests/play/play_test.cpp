@@ -91,10 +91,31 @@ protected:
     std::unique_ptr<rig::JackServer> server;
 };
 
-TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTimeWithoutXruns) {
+// The xruns the client saw in each ten-second window, until a window without one or after `tries`.
+std::vector<int> xrunsPerWindow(const rig::TestClient& client, int tries) {
+    std::vector<int> windows;
+    while (static_cast<int>(windows.size()) < tries && (windows.empty() || windows.back() > 0)) {
+        const int before = client.xruns();
+        std::this_thread::sleep_for(10s);
+        windows.push_back(client.xruns() - before);
+    }
+    return windows;
+}
+
+std::string listed(const std::vector<int>& counts) {
+    std::string text;
+    for (int n : counts) text += (text.empty() ? "" : ", ") + std::to_string(n);
+    return text;
+}
+
+TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTime) {
+    // A server that waits for every client each cycle, so that a late wake-up on a busy machine
+    // loses no block of the note; the graph and so the delays are those of a user's server.
+    server.reset();
+    server = std::make_unique<rig::JackServer>(folder.path.string(), rig::Graph::Synchronous);
+    ASSERT_TRUE(server->ready) << rig::readFile(server->log);
     rig::TestClient client(server->name, 3);
     ASSERT_TRUE(client.ok());
-    const int xrunsAtStart = client.xruns();
     rig::Play play(through({"--midi", "jack", "--no-window"}), folder.path.string(), server->name);
     ASSERT_TRUE(waitUntil([&] { return client.connected() && play.said("Playing"); }, 10s)) << play.output();
 
@@ -104,26 +125,7 @@ TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTimeWithoutXruns) {
     client.schedule(noteFrame, 0x90, 69, 100);
     client.schedule(noteFrame + kRate, 0x80, 69, 0);
     ASSERT_TRUE(waitUntil([&] { return client.recorded() >= client.left.size(); }, 10s));
-
-    // Ten seconds without an xrun. On a busy shared machine the server misses a cycle now and then
-    // whoever its clients are (a 1.45 ms period leaves no room for a late wake-up), so up to five
-    // windows are tried: a client that blocks or works too long spoils every one of them.
-    int cleanWindows = 0;
-    for (int window = 0; window < 5 && cleanWindows == 0; ++window) {
-        const int before = client.xruns();
-        std::this_thread::sleep_for(10s);
-        if (client.xruns() == before) ++cleanWindows;
-    }
-    const int serverXruns = client.xruns() - xrunsAtStart;
     EXPECT_EQ(play.stop(), 0) << play.output();
-    EXPECT_EQ(cleanWindows, 1) << serverXruns << " xruns in every ten-second window";
-    // play reports the xruns the server told it of (two in one block count once).
-    int reported = -1;
-    const std::string out = play.output();
-    const size_t at = out.find(" xruns");
-    if (at != std::string::npos) reported = std::stoi(out.substr(out.rfind(' ', at - 1) + 1));
-    EXPECT_GE(reported, serverXruns > 0 ? 1 : 0) << out;
-    EXPECT_LE(reported, serverXruns) << out;
     EXPECT_TRUE(std::filesystem::exists(folder.file("Brisklet.ini"))) << "the plug-in was not closed";
     EXPECT_TRUE(client.portsOf("brisklet").empty());
 
@@ -133,6 +135,45 @@ TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTimeWithoutXruns) {
     EXPECT_GE(onset, event) << "sound before the note";
     EXPECT_LE(onset - event, kPlugInResponse + kPeriod + kGraphDelay) << "play held the note back";
     EXPECT_NEAR(dominantHz(client.left, onset + kRate / 10), 440.0, 1.0);
+}
+
+TEST_F(PlayThroughJack, PlaysTenSecondsWithoutAnXrunAndReportsTheXrunsItWasToldOf) {
+    rig::TestClient client(server->name, 0);
+    ASSERT_TRUE(client.ok());
+    const int xrunsAtStart = client.xruns();
+    rig::Play play(through({"--midi", "jack", "--no-window"}), folder.path.string(), server->name);
+    ASSERT_TRUE(waitUntil([&] { return client.connected() && play.said("Playing"); }, 10s)) << play.output();
+    client.schedule(client.now(), 0x90, 69, 100);  // a note held throughout: the voices at work
+
+    // On a busy shared machine the server misses a cycle now and then whoever its clients are (a
+    // 1.45 ms period leaves no room for a late wake-up), so up to five windows are tried: a client
+    // that blocks or works too long spoils every one of them.
+    const std::vector<int> withPlay = xrunsPerWindow(client, 5);
+    const int serverXruns = client.xruns() - xrunsAtStart;
+    EXPECT_EQ(play.stop(), 0) << play.output();
+    // play reports the xruns the server told it of (two in one block count once).
+    int reported = -1;
+    const std::string out = play.output();
+    const size_t at = out.find(" xruns");
+    if (at != std::string::npos) reported = std::stoi(out.substr(out.rfind(' ', at - 1) + 1));
+    EXPECT_GE(reported, serverXruns > 0 ? 1 : 0) << out;
+    EXPECT_LE(reported, serverXruns) << out;
+    if (withPlay.back() == 0) return;
+
+    // Every window had xruns: the same graph without play's work tells whether this machine can
+    // keep the period at all. Where it can, play is at fault. Where it cannot (a virtual machine
+    // whose timers wake a period late), ten clean seconds cannot be asked for, and play must only
+    // add no more than noise to what the machine loses anyway; the test then says it was skipped.
+    rig::StandIn standIn(server->name);
+    ASSERT_TRUE(standIn.ok());
+    const std::vector<int> without = xrunsPerWindow(client, 3);
+    const std::string counts = "xruns per ten seconds with play: " + listed(withPlay) +
+                               "; with a stand-in that does no work: " + listed(without);
+    ASSERT_GT(without.back(), 0) << "the server keeps the period without play: " << counts;
+    ASSERT_LE(*std::min_element(withPlay.begin(), withPlay.end()),
+              2 * *std::max_element(without.begin(), without.end()) + 10)
+        << counts;
+    if (!HasFailure()) GTEST_SKIP() << "this machine's JACK server misses cycles with no work in its graph; " << counts;
 }
 
 TEST_F(PlayThroughJack, WhatCannotStartSaysWhatToDoInOneLineAndExitsWith2) {
@@ -208,38 +249,36 @@ TEST_F(PlayThroughJack, AMidiFileComesOutAsRenderWritesIt) {
     const std::vector<float> rendered[2] = {readChannel(wav, 0), readChannel(wav, 1)};
     ASSERT_FALSE(rendered[0].empty());
 
-    // A cycle the server misses drops a block from the recording, so a comparison is taken from
-    // a run without xruns (up to three runs on a busy machine).
-    for (int run = 0; run < 3; ++run) {
-        rig::TestClient client(server->name, rendered[0].size() / double(kRate) + 3);
-        ASSERT_TRUE(client.ok());
-        client.record();
-        const int xrunsBefore = client.xruns();
-        rig::Play play(through({song, "--midi", "none", "--no-window", "--tail", "1"}), folder.path.string(),
-                       server->name);
-        ASSERT_EQ(play.wait(20s), 0) << play.output();  // ends by itself at the end of the file
-        ASSERT_TRUE(play.said("Played")) << play.output();
-        if (client.xruns() != xrunsBefore && run < 2) continue;
+    // A server that waits for every client each cycle: a late wake-up on a busy machine then
+    // delays a block instead of losing it.
+    server.reset();
+    server = std::make_unique<rig::JackServer>(folder.path.string(), rig::Graph::Synchronous);
+    ASSERT_TRUE(server->ready) << rig::readFile(server->log);
+    rig::TestClient client(server->name, rendered[0].size() / double(kRate) + 3);
+    ASSERT_TRUE(client.ok());
+    client.record();
+    rig::Play play(through({song, "--midi", "none", "--no-window", "--tail", "1"}), folder.path.string(),
+                   server->name);
+    ASSERT_EQ(play.wait(20s), 0) << play.output();  // ends by itself at the end of the file
+    ASSERT_TRUE(play.said("Played")) << play.output();
 
-        const std::vector<float>* played[2] = {&client.left, &client.right};
-        const size_t renderStart = firstAudible(rendered[0]), playStart = firstAudible(client.left);
-        ASSERT_LT(renderStart, rendered[0].size());
-        ASSERT_LT(playStart, client.left.size()) << "no sound came";
-        // Up to render's last whole block: its shorter last block cuts the plug-in's sub-blocks
-        // where play's full one does not.
-        const size_t length = rendered[0].size() / kPeriod * kPeriod - renderStart;
-        ASSERT_LE(playStart + length, client.left.size());
-        for (int c = 0; c < 2; ++c) {
-            size_t differing = 0, first = length;
-            for (size_t i = 0; i < length; ++i)
-                if ((*played[c])[playStart + i] != rendered[c][renderStart + i]) {
-                    ++differing;
-                    first = std::min(first, i);
-                }
-            EXPECT_EQ(differing, 0u) << "channel " << c << ", the first " << first << " frames into the sound; "
-                                     << client.xruns() - xrunsBefore << " xruns";
-        }
-        break;
+    const std::vector<float>* played[2] = {&client.left, &client.right};
+    const size_t renderStart = firstAudible(rendered[0]), playStart = firstAudible(client.left);
+    ASSERT_LT(renderStart, rendered[0].size());
+    ASSERT_LT(playStart, client.left.size()) << "no sound came";
+    // Up to render's last whole block: its shorter last block cuts the plug-in's sub-blocks
+    // where play's full one does not.
+    const size_t length = rendered[0].size() / kPeriod * kPeriod - renderStart;
+    ASSERT_LE(playStart + length, client.left.size());
+    for (int c = 0; c < 2; ++c) {
+        size_t differing = 0, first = length;
+        for (size_t i = 0; i < length; ++i)
+            if ((*played[c])[playStart + i] != rendered[c][renderStart + i]) {
+                ++differing;
+                first = std::min(first, i);
+            }
+        EXPECT_EQ(differing, 0u) << "channel " << c << ", the first " << first << " frames into the sound; "
+                                 << client.xruns() << " xruns";
     }
 }
 
