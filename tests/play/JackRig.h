@@ -250,12 +250,13 @@ public:
         midiIn = jack_port_register(midi, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
         outs[0] = jack_port_register(audio, "out_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         outs[1] = jack_port_register(audio, "out_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        jack_set_process_callback(midi, [](jack_nframes_t, void*) { return 0; }, nullptr);
+        jack_set_process_callback(midi, &StandIn::nothing, nullptr);
         jack_set_process_callback(audio, &StandIn::silence, this);
+        const std::string test = std::string(TestClient::kName) + ":";
         wired = midiIn && outs[0] && outs[1] && jack_activate(midi) == 0 && jack_activate(audio) == 0 &&
-                jack_connect(midi, (std::string(TestClient::kName) + ":midi_out").c_str(), jack_port_name(midiIn)) == 0 &&
-                jack_connect(audio, jack_port_name(outs[0]), (std::string(TestClient::kName) + ":in_l").c_str()) == 0 &&
-                jack_connect(audio, jack_port_name(outs[1]), (std::string(TestClient::kName) + ":in_r").c_str()) == 0;
+                jack_connect(midi, (test + "midi_out").c_str(), jack_port_name(midiIn)) == 0 &&
+                jack_connect(audio, jack_port_name(outs[0]), (test + "in_l").c_str()) == 0 &&
+                jack_connect(audio, jack_port_name(outs[1]), (test + "in_r").c_str()) == 0;
     }
     ~StandIn() {
         for (jack_client_t* c : {midi, audio})
@@ -271,6 +272,7 @@ private:
         return jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
                                 server.c_str());
     }
+    static int nothing(jack_nframes_t, void*) { return 0; }
     static int silence(jack_nframes_t frames, void* user) {
         for (jack_port_t* out : static_cast<StandIn*>(user)->outs)
             std::fill_n(static_cast<float*>(jack_port_get_buffer(out, frames)), frames, 0.0f);

@@ -254,8 +254,7 @@ TEST_F(PlayThroughJack, AMidiFileComesOutAsRenderWritesIt) {
     rig::TestClient client(server->name, rendered[0].size() / double(kRate) + 3);
     ASSERT_TRUE(client.ok());
     client.record();
-    rig::Play play(through({song, "--midi", "none", "--no-window", "--tail", "1"}), folder.path.string(),
-                   server->name);
+    rig::Play play(through({song, "--midi", "none", "--no-window", "--tail", "1"}), folder.path.string(), server->name);
     ASSERT_EQ(play.wait(20s), 0) << play.output();  // ends by itself at the end of the file
     ASSERT_TRUE(play.said("Played")) << play.output();
 
