@@ -85,8 +85,13 @@ class PlayThroughJack : public Play {
 protected:
     void SetUp() override {
         Play::SetUp();
-        server = std::make_unique<rig::JackServer>(folder.path.string());
+        startServer(rig::Graph::Asynchronous);
         ASSERT_TRUE(server->ready) << "jackd (Debian package jackd2) did not start:\n" << rig::readFile(server->log);
+    }
+    // The tests of one tree share one server name, so a running server is stopped first.
+    void startServer(rig::Graph graph) {
+        server.reset();
+        server = std::make_unique<rig::JackServer>(folder.path.string(), graph);
     }
     std::unique_ptr<rig::JackServer> server;
 };
@@ -111,8 +116,7 @@ std::string listed(const std::vector<int>& counts) {
 TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTime) {
     // A server that waits for every client each cycle, so that a late wake-up on a busy machine
     // loses no block of the note; the graph and so the delays are those of a user's server.
-    server.reset();
-    server = std::make_unique<rig::JackServer>(folder.path.string(), rig::Graph::Synchronous);
+    startServer(rig::Graph::Synchronous);
     ASSERT_TRUE(server->ready) << rig::readFile(server->log);
     rig::TestClient client(server->name, 3);
     ASSERT_TRUE(client.ok());
@@ -208,7 +212,7 @@ TEST_F(PlayThroughJack, AServerThatGoesAwayEndsPlayWithOneLineAndStatus1) {
     EXPECT_TRUE(play.said("brisklet: error: the audio device failed")) << play.output();
     EXPECT_TRUE(std::filesystem::exists(folder.file("Brisklet.ini"))) << "the plug-in was not closed";
     // A server of the same name, stopped cleanly, frees what the dead one left in the registry.
-    server = std::make_unique<rig::JackServer>(folder.path.string());
+    startServer(rig::Graph::Asynchronous);
     EXPECT_TRUE(server->ready);
 }
 
@@ -248,8 +252,7 @@ TEST_F(PlayThroughJack, AMidiFileComesOutAsRenderWritesIt) {
 
     // A server that waits for every client each cycle: a late wake-up on a busy machine then
     // delays a block instead of losing it.
-    server.reset();
-    server = std::make_unique<rig::JackServer>(folder.path.string(), rig::Graph::Synchronous);
+    startServer(rig::Graph::Synchronous);
     ASSERT_TRUE(server->ready) << rig::readFile(server->log);
     rig::TestClient client(server->name, rendered[0].size() / double(kRate) + 3);
     ASSERT_TRUE(client.ok());
