@@ -146,6 +146,19 @@ constexpr size_t textAnswerCapacity(VstInt32 opcode) {
     }
 }
 
+// effVendorSpecific calls that Brisklet answers (index, value, ptr, opt as named):
+//  - Editor scale, the convention some hosts use for a VST 2 editor on a high-density screen:
+//    index kVendorEditorScale, value kVendorEditorScaleValue, opt = the scale factor (1 = 100 %).
+//  - Untraced batches, for the format bindings' own traffic (reading or restoring the whole bank):
+//    index kVendorQuietTrace, value 1 starts a batch whose calls are not traced line by line;
+//    value 0 ends it, and the debug log gets one line naming ptr's text (a zero-terminated text of
+//    at most kVendorQuietTextCapacity bytes, or null) and how many calls went untraced.
+// Each answers 1 when taken, 0 otherwise.
+constexpr VstInt32 kVendorEditorScale = fourCharCode('P', 'r', 'e', 'S');
+constexpr VstIntPtr kVendorEditorScaleValue = fourCharCode('A', 'e', 'C', 's');
+constexpr VstInt32 kVendorQuietTrace = fourCharCode('B', 'K', 'q', 't');
+constexpr size_t kVendorQuietTextCapacity = 64;
+
 // Plug-in -> host.
 enum AudioMasterOpcodes : VstInt32 {
     audioMasterAutomate = 0,
