@@ -30,10 +30,20 @@ struct Recorder {
     std::vector<float> params = std::vector<float>(binding::kParamCount, 0.0f);
     std::vector<VstTimeInfo> times;  // the transport each render saw
     audioMasterCallback host = nullptr;
+    std::vector<std::string> quiet;  // the untraced batches' marks: "begin", or the end's summary
+    int quietCalls = 0;              // calls inside a batch
+    bool inQuiet = false;
 };
 Recorder* recorder = nullptr;
 
-VstIntPtr VSTCALL dispatcher(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+VstIntPtr VSTCALL dispatcher(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float) {
+    if (recorder == nullptr) return 0;  // effClose, after the test
+    if (opcode == effVendorSpecific && index == kVendorQuietTrace) {
+        recorder->inQuiet = value == 1;
+        recorder->quiet.push_back(value == 1 ? "begin" : ptr ? static_cast<const char*>(ptr) : "");
+        return 0;  // not taken, as by a plug-in that traces everything
+    }
+    if (recorder->inQuiet) ++recorder->quietCalls;
     if (opcode == effProcessEvents) {
         recorder->lost += static_cast<int>(recorder->pending.size());
         recorder->pending.clear();
@@ -188,6 +198,14 @@ TEST_F(Scheduling, ParameterAndTransportChangesSplitTheBlockAtTheirFrames) {
     EXPECT_EQ(rec.times[1].tempo, 0);  // no tempo until the host gives one
     EXPECT_EQ(rec.times[2].tempo, 90);
     EXPECT_EQ(rec.times[2].ppqPos, 8);
+}
+
+TEST_F(Scheduling, TheWholeBankGoesOverInOneUntracedBatchEachWay) {
+    auto bank = std::make_unique<binding::Bank>();
+    instrument.readBank(*bank);
+    instrument.writeBank(*bank, "restored the bank");
+    EXPECT_EQ(rec.quiet, (std::vector<std::string>{"begin", "read the bank", "begin", "restored the bank"}));
+    EXPECT_GT(rec.quietCalls, 2 * binding::kProgramCount);
 }
 
 TEST(Transport, AbsurdOrNonNumericValuesLeaveThePreviousOnes) {
