@@ -6,7 +6,9 @@
 #include <cmath>
 #include <functional>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "binding/Instrument.h"
 #include "binding/ParamTexts.h"
 #include "binding/Transport.h"
+#include "tests/support/TempFolder.h"
 #include "tools/PluginLibrary.h"
 
 namespace {
@@ -284,10 +287,11 @@ TEST(ParamTexts, StepsReadBackFromTheirTextsAndNumbersFindTheirReadout) {
 
 namespace {
 
-// The bank of the instrument behind a library's VSTPluginMain.
-bool bankOf(const char* path, binding::Bank& bank) {
-    static PluginLibrary libraries[2];  // kept loaded: the plug-in's module stays mapped anyway
-    PluginLibrary& library = libraries[std::string(path) == BRISKLET_VST2_LIBRARY ? 0 : 1];
+// The bank of the instrument behind a library's VSTPluginMain. The libraries stay loaded: the
+// plug-in's module stays mapped anyway.
+bool bankOf(const std::string& path, binding::Bank& bank) {
+    static std::map<std::string, PluginLibrary> libraries;
+    PluginLibrary& library = libraries[path];
     if (!library.isOpen() && !library.open(path)) return false;
     binding::Instrument instrument(48000, 512);
     std::string error;
@@ -304,6 +308,19 @@ TEST(LinkedInstrument, AModuleOfAnotherNameFindsItsOwnFactoryPrograms) {
     EXPECT_EQ(binding::encodeBank(*linked), binding::encodeBank(*vst2));
     // The factory programs differ from the defaults: the images were read.
     EXPECT_NE(std::memcmp(linked->programs[1].values, linked->programs[0].values, sizeof linked->programs[0].values), 0);
+}
+
+TEST(LinkedInstrument, TwoLoadedLibrariesOfOneNameEachFindTheirOwnFactoryPrograms) {
+    // The VST 2 library, then a copy of it under the same name, as a bundle's copy is loaded
+    // beside it in one host.
+    const support::TempFolder folder("brisklet-binding-");
+    const std::string copy = folder.file("Brisklet.so");
+    std::filesystem::copy_file(BRISKLET_VST2_LIBRARY, copy);
+    auto first = std::make_unique<binding::Bank>();
+    auto second = std::make_unique<binding::Bank>();
+    ASSERT_TRUE(bankOf(BRISKLET_VST2_LIBRARY, *first));
+    ASSERT_TRUE(bankOf(copy, *second));
+    EXPECT_EQ(binding::encodeBank(*second), binding::encodeBank(*first));
 }
 
 }  // namespace
