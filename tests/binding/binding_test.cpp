@@ -211,6 +211,48 @@ TEST_F(Scheduling, TheWholeBankGoesOverInOneUntracedBatchEachWay) {
     EXPECT_GT(rec.quietCalls, 2 * binding::kProgramCount);
 }
 
+TEST(InstrumentCallback, WhatThePlugInTellsItsHostReachesTheListener) {
+    struct Listener : binding::InstrumentListener {
+        std::vector<std::string> heard;
+        void parameterAutomated(int index, float value) override {
+            heard.push_back("automate " + std::to_string(index) + " " + std::to_string(value));
+        }
+        void beginEdit(int index) override { heard.push_back("begin " + std::to_string(index)); }
+        void endEdit(int index) override { heard.push_back("end " + std::to_string(index)); }
+        bool sizeWindow(int width, int height) override {
+            heard.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
+            return true;
+        }
+    } listener;
+    Recorder rec;
+    recorder = &rec;
+    {
+        binding::Instrument instrument(44100, 256, &listener);
+        std::string error;
+        ASSERT_TRUE(instrument.open(entry, error));
+        auto host = [&](VstInt32 opcode, VstInt32 index, VstIntPtr value = 0, float opt = 0) {
+            return rec.host(&rec.effect, opcode, index, value, nullptr, opt);
+        };
+        EXPECT_EQ(host(audioMasterBeginEdit, 7), 1);
+        host(audioMasterAutomate, 7, 0, 0.25f);
+        host(audioMasterEndEdit, 7);
+        host(audioMasterAutomate, binding::kParamCount, 0, 0.5f);  // no such parameter: not passed on
+        host(audioMasterAutomate, -1, 0, 0.5f);
+        EXPECT_EQ(host(audioMasterSizeWindow, 800, 200), 1);
+        EXPECT_EQ(host(audioMasterGetSampleRate, 0), 44100);
+        EXPECT_EQ(host(audioMasterGetBlockSize, 0), 256);
+        EXPECT_EQ(host(audioMasterWantMidi, 0), 1);
+        EXPECT_EQ(host(audioMasterVersion, 0), 2400);
+        const auto* time = reinterpret_cast<const VstTimeInfo*>(host(audioMasterGetTime, 0));
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(time->sampleRate, 44100);
+        EXPECT_EQ(time->flags & kVstTempoValid, 0);
+    }
+    recorder = nullptr;
+    EXPECT_EQ(listener.heard,
+              (std::vector<std::string>{"begin 7", "automate 7 0.250000", "end 7", "size 800x200"}));
+}
+
 TEST(Transport, AbsurdOrNonNumericValuesLeaveThePreviousOnes) {
     binding::Transport t;
     binding::TransportPosition good;
