@@ -50,8 +50,10 @@ bool HostWindow::handleEvents() {
         if (event.type == ClientMessage && static_cast<unsigned long>(event.xclient.data.l[0]) == deleteAtom)
             closed = true;
         if (event.type == DestroyNotify && event.xdestroywindow.window == window) closed = true;
-        if ((event.type == KeyPress || event.type == KeyRelease) && onKey)
+        if ((event.type == KeyPress || event.type == KeyRelease) && onKey) {
+            controlWithKey = (event.xkey.state & ControlMask) != 0;
             onKey(XLookupKeysym(&event.xkey, 0), event.type == KeyPress);
+        }
     }
     return !closed;
 }

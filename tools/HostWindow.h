@@ -24,6 +24,8 @@ public:
     // the focus, even with the pointer over the editor; a held key reports one press.
     void takeKeys(const std::vector<unsigned long>& keysyms);
     std::function<void(unsigned long keysym, bool pressed)> onKey;
+    // Whether Ctrl was held with the key onKey was last told of.
+    bool lastKeyHadControl() const { return controlWithKey; }
 
 private:
     HostWindow() = default;
@@ -32,4 +34,5 @@ private:
     unsigned long window = 0;             // top-level window
     unsigned long deleteAtom = 0;         // WM_DELETE_WINDOW
     bool closed = false;                  // the user closed the window
+    bool controlWithKey = false;          // see lastKeyHadControl
 };

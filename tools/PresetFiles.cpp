@@ -285,6 +285,13 @@ PresetBank readBank(const PluginHost& host) {
     return bank;
 }
 
+std::vector<std::string> readProgramNames(const PluginHost& host) {
+    QuietBatch quiet(host, "read the program names");
+    std::vector<std::string> names;
+    for (int p = 0; p < host.effect()->numPrograms; ++p) names.push_back(programName(host, p));
+    return names;
+}
+
 void writeCurrentProgram(const PluginHost& host, const PresetProgram& program) {
     QuietBatch quiet(host, "wrote a program");
     setCurrentValues(host, program);

@@ -49,6 +49,7 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
 // done while the plug-in does not play.
 PresetProgram readCurrentProgram(const PluginHost& host);
 PresetBank readBank(const PluginHost& host);
+std::vector<std::string> readProgramNames(const PluginHost& host);  // no program is selected
 void writeCurrentProgram(const PluginHost& host, const PresetProgram& program);  // values and name
 void writeBank(const PluginHost& host, const PresetBank& bank);                  // and selects its current
 

@@ -286,7 +286,7 @@ private:
     bool wired = false;
 };
 
-// `brisklet play` in a folder of its own, pointed at the test's server.
+// `brisklet play` in a folder of its own, pointed at the test's server, its data folder in it.
 class Play {
 public:
     Play(const std::vector<std::string>& args, const std::string& folder, const std::string& server,
@@ -294,7 +294,9 @@ public:
         : log(folder + "/play.log") {
         std::vector<std::string> argv{BRISKLET_EXE, "play"};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::string> env{"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
+        // The kept bank goes into the test's folder, never the user's.
+        std::vector<std::string> env{"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1",
+                                     "XDG_DATA_HOME=" + folder + "/data"};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         pid = spawn(argv, folder, log, env);
     }

@@ -131,7 +131,7 @@ TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTime) {
     ASSERT_TRUE(waitUntil([&] { return client.recorded() >= client.left.size(); }, 10s));
     EXPECT_EQ(play.stop(), 0) << play.output();
     EXPECT_TRUE(std::filesystem::exists(folder.file("Brisklet.ini"))) << "the plug-in was not closed";
-    EXPECT_TRUE(client.portsOf("brisklet").empty());
+    EXPECT_TRUE(client.portsOf("Brisklet").empty());
 
     const size_t event = static_cast<size_t>(noteFrame - client.firstFrame());
     const size_t onset = firstAudible(client.left);
@@ -199,7 +199,7 @@ TEST_F(PlayThroughJack, WhatCannotStartSaysWhatToDoInOneLineAndExitsWith2) {
         EXPECT_EQ(out.rfind("brisklet: error: ", 0), 0u) << c.what << ":\n" << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.what << ":\n" << out;
         EXPECT_NE(out.find(c.advice), std::string::npos) << c.what << ":\n" << out;
-        EXPECT_TRUE(client.portsOf("brisklet").empty()) << c.what << ": ports left on the server";
+        EXPECT_TRUE(client.portsOf("Brisklet").empty()) << c.what << ": ports left on the server";
     }
 }
 

@@ -27,7 +27,16 @@ void LivePlayer::start() {
     host.resume(settings.sampleRate, settings.maxBlock);
 }
 
-void LivePlayer::render(float* left, float* right, int frames, int64_t now) {
+void LivePlayer::reconfigure(double sampleRate, int maxBlock) {
+    if (sampleRate == settings.sampleRate && maxBlock == settings.maxBlock) return;
+    settings.sampleRate = sampleRate;
+    settings.maxBlock = maxBlock;
+    host.suspend();
+    host.setTransport(sampleRate, host.timeInfo().tempo, song != nullptr);
+    host.resume(sampleRate, maxBlock);
+}
+
+void LivePlayer::render(float* left, float* right, int frames, int64_t now, const FramedMidi* framed, int count) {
     if (!started) {
         // Messages waiting from before the first block play at its start.
         previousBlockStart = now;
@@ -38,14 +47,20 @@ void LivePlayer::render(float* left, float* right, int frames, int64_t now) {
         const int n = std::min(frames - done, settings.maxBlock);
         // A block longer than the plug-in takes is played in parts, each as if asked for in turn.
         const int64_t partStart = now + static_cast<int64_t>(done * nanosPerFrame);
-        renderBlock(left + done, right + done, n, partStart);
+        int inPart = 0;
+        while (inPart < count && framed[inPart].frame < done + n) ++inPart;
+        renderBlock(left + done, right + done, n, partStart, {framed, inPart, done});
+        framed += inPart;
+        count -= inPart;
         done += n;
     }
 }
 
-void LivePlayer::renderBlock(float* left, float* right, int frames, int64_t blockStart) {
+void LivePlayer::renderBlock(float* left, float* right, int frames, int64_t blockStart, const FramedPart& framed) {
     count = 0;
     takeSongMessages(frames);
+    for (int i = 0; i < framed.count; ++i)
+        add(framed.messages[i].data, std::clamp(framed.messages[i].frame - framed.firstFrame, 0, frames - 1));
     takeLiveMessages(frames, blockStart);
     if (count > 0) {
         list.numEvents = count;

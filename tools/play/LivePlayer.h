@@ -22,6 +22,12 @@ struct LiveSettings {
     bool loop = false;          // start the song again after its tail
 };
 
+// A MIDI message at its frame of the block it comes with (JACK's MIDI port).
+struct FramedMidi {
+    int frame = 0;
+    uint8_t data[3] = {};
+};
+
 class LivePlayer {
 public:
     // song may be null (live playing only); inputs are the queues the MIDI threads fill. Both must
@@ -34,8 +40,14 @@ public:
     void start();
 
     // Audio thread: writes frames of sound into left and right. now is the steady clock's time in
-    // nanoseconds when the device asked for this block.
-    void render(float* left, float* right, int frames, int64_t now);
+    // nanoseconds when the device asked for this block; framed holds count messages that play at
+    // their own frames of this block, in frame order.
+    void render(float* left, float* right, int frames, int64_t now, const FramedMidi* framed = nullptr,
+                int count = 0);
+
+    // The device's rate or longest block changed (JACK tells its clients so between two blocks):
+    // the plug-in is suspended and resumed with them. Not while render runs.
+    void reconfigure(double sampleRate, int maxBlock);
 
     // The song has played to the end of its tail (never with loop, never without a song).
     bool songFinished() const { return finished.load(std::memory_order_acquire); }
@@ -45,7 +57,13 @@ public:
     static constexpr int kMaxEvents = 512;  // MIDI messages handed to the plug-in per block
 
 private:
-    void renderBlock(float* left, float* right, int frames, int64_t blockStart);
+    // The framed messages of one part of a block, with the frame the part starts at.
+    struct FramedPart {
+        const FramedMidi* messages;
+        int count;
+        int firstFrame;
+    };
+    void renderBlock(float* left, float* right, int frames, int64_t blockStart, const FramedPart& framed);
     void takeLiveMessages(int frames, int64_t blockStart);
     void takeSongMessages(int frames);
     void add(const uint8_t (&data)[3], int deltaFrames);
