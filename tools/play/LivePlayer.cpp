@@ -119,7 +119,24 @@ void LivePlayer::takeLiveMessages(int frames, int64_t blockStart) {
     previousBlockStart = blockStart;
 }
 
+NoteSet LivePlayer::heldNotes() const {
+    NoteSet notes;
+    for (int i = 0; i < 4; ++i) notes.bits[i] = held[i].load(std::memory_order_relaxed);
+    return notes;
+}
+
+void LivePlayer::noteHeld(const uint8_t (&data)[3]) {
+    const uint8_t kind = data[0] & 0xF0;
+    const uint32_t bit = 1u << (data[1] & 31);
+    std::atomic<uint32_t>& word = held[(data[1] & 0x7F) >> 5];
+    if (kind == 0x90 && data[2] > 0) word.fetch_or(bit, std::memory_order_relaxed);
+    else if (kind == 0x80 || kind == 0x90) word.fetch_and(~bit, std::memory_order_relaxed);
+    else if (kind == 0xB0 && (data[1] == 120 || data[1] == 123))  // all sound off, all notes off
+        for (std::atomic<uint32_t>& w : held) w.store(0, std::memory_order_relaxed);
+}
+
 void LivePlayer::add(const uint8_t (&data)[3], int deltaFrames) {
+    noteHeld(data);
     if (count == kMaxEvents) {
         dropped.fetch_add(1, std::memory_order_relaxed);
         return;

@@ -28,6 +28,15 @@ struct FramedMidi {
     uint8_t data[3] = {};
 };
 
+// Held notes, one bit each.
+struct NoteSet {
+    uint32_t bits[4] = {};
+    bool has(int note) const { return (bits[note >> 5] >> (note & 31)) & 1u; }
+    bool operator==(const NoteSet& o) const {
+        return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2] && bits[3] == o.bits[3];
+    }
+};
+
 class LivePlayer {
 public:
     // song may be null (live playing only); inputs are the queues the MIDI threads fill. Both must
@@ -51,6 +60,8 @@ public:
 
     // The song has played to the end of its tail (never with loop, never without a song).
     bool songFinished() const { return finished.load(std::memory_order_acquire); }
+    // The notes held now, on any channel, from every source (any thread).
+    NoteSet heldNotes() const;
     // Messages dropped because a block held more than the list's room.
     int64_t droppedMessages() const { return dropped.load(std::memory_order_relaxed); }
 
@@ -67,6 +78,7 @@ private:
     void takeLiveMessages(int frames, int64_t blockStart);
     void takeSongMessages(int frames);
     void add(const uint8_t (&data)[3], int deltaFrames);
+    void noteHeld(const uint8_t (&data)[3]);
 
     PluginHost& host;
     AEffect* effect;
@@ -81,6 +93,7 @@ private:
     bool started = false;               // at least one block rendered
     std::atomic<bool> finished{false};  // see songFinished
     std::atomic<int64_t> dropped{0};    // see droppedMessages
+    std::atomic<uint32_t> held[4] = {};  // see heldNotes
 
     // The block's list as the plug-in reads it: count, reserved, then kMaxEvents pointers.
     struct {

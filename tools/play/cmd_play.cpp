@@ -27,6 +27,7 @@
 #include "tools/play/BankKeeper.h"
 #include "tools/play/ComputerKeyboard.h"
 #include "tools/play/JackOutput.h"
+#include "tools/play/KeyboardStrip.h"
 #include "tools/play/LivePlayer.h"
 #include "tools/play/MidiInputs.h"
 
@@ -89,18 +90,26 @@ int64_t steadyNanos() {
 // The editor in a window titled with the program, and the computer keyboard playing into a queue.
 class PanelWindow {
 public:
-    PanelWindow(PluginHost& host, EventQueue& keys, std::function<void()> saveProgram)
-        : host(host), keys(keys), saveProgram(std::move(saveProgram)) {
+    PanelWindow(PluginHost& host, const LivePlayer& player, EventQueue& keys, std::function<void()> saveProgram)
+        : host(host), player(player), keys(keys), saveProgram(std::move(saveProgram)) {
         ERect* rect = nullptr;
         host.dispatch(effEditGetRect, 0, 0, &rect);
         const bool hasEditor =
             (host.effect()->flags & effFlagsHasEditor) && rect && rect->right > rect->left && rect->bottom > rect->top;
         const int width = hasEditor ? rect->right - rect->left : 400;
         const int height = hasEditor ? rect->bottom - rect->top : 100;
+        const int stripHeight = KeyboardStrip::heightFor(width);
         std::string error;
-        window = HostWindow::create(width, height, "brisklet", error);
+        const WindowIdentity identity{"brisklet", "Brisklet", windowIcon()};
+        window = HostWindow::create(width, height + stripHeight, "brisklet", error, &identity);
         if (!window) failToStart(error + " (or play with --no-window)");
         editorOpen = hasEditor && host.dispatch(effEditOpen, 0, 0, window->systemWindow()) == 1;
+        strip = std::make_unique<KeyboardStrip>(*window, height, width, stripHeight);
+        strip->onNote = [this](int note, bool on) {
+            const uint8_t message[3] = {static_cast<uint8_t>(on ? 0x90 : 0x80), static_cast<uint8_t>(note),
+                                        static_cast<uint8_t>(on ? keyboard.velocity() : 0)};
+            send(message);
+        };
         window->takeKeys(ComputerKeyboard::keys());
         window->onKey = [this](unsigned long keysym, bool pressed) { onKey(keysym, pressed); };
         showProgram();
@@ -114,6 +123,7 @@ public:
         if (!window->handleEvents()) return false;
         if (editorOpen) host.dispatch(effEditIdle);
         showProgram();
+        strip->show(player.heldNotes());
         return true;
     }
 
@@ -125,12 +135,7 @@ private:
             return;
         }
         const KeyAction a = pressed ? keyboard.press(keysym) : keyboard.release(keysym);
-        if (a.messageSize > 0) {
-            TimedMidi m;
-            m.arrival = steadyNanos();
-            for (int i = 0; i < 3; ++i) m.data[i] = a.message[i];
-            keys.push(m);
-        }
+        if (a.messageSize > 0) send(a.message);
         if (a.programStep != 0) {
             const int count = host.effect()->numPrograms;
             if (count > 0) {
@@ -138,6 +143,12 @@ private:
                 host.dispatch(effSetProgram, 0, ((current + a.programStep) % count + count) % count);
             }
         }
+    }
+    void send(const uint8_t (&message)[3]) {
+        TimedMidi m;
+        m.arrival = steadyNanos();
+        for (int i = 0; i < 3; ++i) m.data[i] = message[i];
+        keys.push(m);
     }
     // The name is asked for only when the number changes: the plug-in may trace every call.
     void showProgram() {
@@ -151,10 +162,12 @@ private:
     }
 
     PluginHost& host;
+    const LivePlayer& player;  // the notes held
     EventQueue& keys;  // the keyboard's notes, for the audio thread
     std::function<void()> saveProgram;  // Ctrl+S
     ComputerKeyboard keyboard;
     std::unique_ptr<HostWindow> window;
+    std::unique_ptr<KeyboardStrip> strip;  // destroyed before the window
     bool editorOpen = false;
     int shownProgram = -1;  // in the title
 };
@@ -299,7 +312,7 @@ void play(const PlayOptions& o) {
     player = std::make_unique<LivePlayer>(*host, o.midiFile.empty() ? nullptr : &song, queues, settings);
     player->start();
     std::unique_ptr<PanelWindow> window;
-    if (!o.noWindow) window = std::make_unique<PanelWindow>(*host, keyboardQueue, [&] { saveCurrentProgram(*host); });
+    if (!o.noWindow) window = std::make_unique<PanelWindow>(*host, *player, keyboardQueue, [&] { saveCurrentProgram(*host); });
 
     catchStopSignals();
     if (!audio->start(*player, error)) failToStart(error);
