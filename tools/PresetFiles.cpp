@@ -189,11 +189,13 @@ std::vector<uint8_t> fxbBytes(const PresetBank& bank, const PresetIdentity& iden
 
 bool parseFxp(const std::vector<uint8_t>& bytes, const PresetIdentity& identity, PresetProgram& out,
               std::string& error) {
-    if (!parseProgramAt(bytes, 0, identity, out, error)) return false;
+    PresetProgram program;
+    if (!parseProgramAt(bytes, 0, identity, program, error)) return false;
     if (bytes.size() != programSize(identity.params))
         return error = "has " + std::to_string(bytes.size() - programSize(identity.params)) +
                        " bytes after the program",
                false;
+    out = std::move(program);
     return true;
 }
 
