@@ -298,6 +298,8 @@ public:
         std::vector<std::string> env{"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1",
                                      "XDG_DATA_HOME=" + folder + "/data"};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        // An earlier run's log would answer said() before this one has written anything.
+        std::filesystem::remove(log);
         pid = spawn(argv, folder, log, env);
     }
     ~Play() {
@@ -307,6 +309,11 @@ public:
     int stop() {
         kill(pid, SIGINT);
         return wait(10s);
+    }
+    // As a crash or a power cut would end it: no chance to save anything.
+    void killNow() {
+        ::kill(pid, SIGKILL);
+        wait(10s);
     }
     int wait(std::chrono::milliseconds timeout) {
         const int status = waitFor(pid, timeout);

@@ -265,6 +265,16 @@ TEST(PlayKeyboard, TheWindowNamesItselfAndItsStripShowsHeldNotesAndPlaysWithTheM
     const double playing = rms(client.left, static_cast<size_t>(mark), kRate / 4);
     EXPECT_LT(rms(client.left, static_cast<size_t>(after1500 - kRate / 4), kRate / 4), playing / 100)
         << "still sounding after the pointer left";
+
+    // Ctrl+S keeps the current program as a program file in the data folder, and says where.
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    for (const auto& [keysym, down] : {std::pair{XK_Control_L, true}, {XK_s, true}, {XK_s, false}, {XK_Control_L, false}})
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), down, CurrentTime);
+    XSync(display, False);
+    const std::string saved = folder.file("data") + "/Brisklet/programs/Default.fxp";
+    for (int i = 0; i < 100 && !play.said("Saved"); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(play.said("Saved program 0 \"Default\" in " + saved)) << play.output();
+    EXPECT_EQ(std::filesystem::file_size(saved), 56u + 4 * 29);
     EXPECT_EQ(play.stop(), 0) << play.output();
     XCloseDisplay(display);
 }
