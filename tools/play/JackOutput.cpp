@@ -29,6 +29,13 @@ std::vector<std::string> portsOf(jack_client_t* client, const char* type, unsign
 
 std::string clientOf(const std::string& port) { return port.substr(0, port.find(':')); }
 
+std::vector<std::string> clientsWithAudioInputs(jack_client_t* client) {
+    std::vector<std::string> clients;
+    for (const std::string& port : portsOf(client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput))
+        if (clients.empty() || clients.back() != clientOf(port)) clients.push_back(clientOf(port));
+    return clients;
+}
+
 // The two audio inputs that out_left and out_right feed: the system's playback, or the first two
 // of the client named by device (its number or a part of its name, as --list shows them).
 bool choosePlayback(jack_client_t* client, const std::string& device, std::vector<std::string>& chosen,
@@ -37,9 +44,7 @@ bool choosePlayback(jack_client_t* client, const std::string& device, std::vecto
         chosen = portsOf(client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput | JackPortIsPhysical);
     } else {
         const std::vector<std::string> inputs = portsOf(client, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
-        std::vector<std::string> clients;
-        for (const std::string& port : inputs)
-            if (clients.empty() || clients.back() != clientOf(port)) clients.push_back(clientOf(port));
+        const std::vector<std::string> clients = clientsWithAudioInputs(client);
         const int at = chooseDevice(clients, device);
         if (at < 0) {
             error = "there is no JACK client '" + device + "' with audio inputs; brisklet play --list shows them";
@@ -82,6 +87,24 @@ bool chooseMidiSources(jack_client_t* client, const std::string& choice, std::ve
 }
 
 }  // namespace
+
+void listJack(std::FILE* out) {
+    std::fprintf(out, "JACK (--audio jack: one client of play's own):\n");
+    jack_status_t status;
+    jack_client_t* client = jack_client_open("brisklet-list", JackNoStartServer, &status);
+    if (!client) {
+        std::fprintf(out, "    no JACK server runs\n");
+        return;
+    }
+    const std::vector<std::string> clients = clientsWithAudioInputs(client);
+    std::fprintf(out, "  sound to (--device N|NAME; default: the system's playback):\n");
+    for (size_t i = 0; i < clients.size(); ++i) std::fprintf(out, "    %2zu  %s\n", i, clients[i].c_str());
+    const std::vector<std::string> sources = portsOf(client, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+    std::fprintf(out, "  MIDI from (--midi jack:N|NAME, jack for all; default all: the physical ones):\n");
+    if (sources.empty()) std::fprintf(out, "    no MIDI source\n");
+    for (size_t i = 0; i < sources.size(); ++i) std::fprintf(out, "    %2zu  %s\n", i, sources[i].c_str());
+    jack_client_close(client);
+}
 
 std::unique_ptr<JackOutput> JackOutput::open(const JackSettings& settings, std::string& error, bool& noServer) {
     noServer = false;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,3 +69,7 @@ private:
     char goneReason[256] = {};                  // written before serverGone is set
     FramedMidi framed[LivePlayer::kMaxEvents];  // the block's MIDI, process thread only
 };
+
+// Prints where play's JACK client can send its sound and take its MIDI from, numbered as --device
+// and --midi jack:N take them.
+void listJack(std::FILE* out);

@@ -266,6 +266,7 @@ std::unique_ptr<LiveOutput> openOutput(const PlayOptions& o, bool& jack) {
 void play(const PlayOptions& o) {
     quietLibraries();
     if (o.list) {
+        listJack(stdout);
         listAudioDevices(stdout);
         listMidiPorts(stdout);
         return;
@@ -351,7 +352,9 @@ void addPlayCommand(CLI::App& app) {
     cmd->add_option("--rate", o->audio.rate, "Sample rate in Hz (default: the device's)")
         ->check(CLI::Range(8000u, 384000u));
     cmd->add_option("--buffer", o->audio.buffer, "Frames per audio block")->check(CLI::Range(16u, 8192u));
-    cmd->add_option("--midi", o->midi, "MIDI input: PORT (number or name), API:PORT, API (alsa, jack), all or none");
+    cmd->add_option("--midi", o->midi,
+                    "MIDI input: PORT (number or name), API:PORT, API (alsa, jack), all or none; under JACK, all "
+                    "is every physical source and alsa takes the ALSA sequencer's");
     cmd->add_option("--name", o->name, "Name of play's JACK client (default: Brisklet)");
     cmd->add_flag("--no-connect", o->noConnect, "Under JACK, connect no port (a patchbay does it)");
     cmd->add_option("--bank", o->bankFile, "VST 2 bank file (.fxb) to start from instead of the kept bank");
