@@ -201,7 +201,12 @@ TEST_F(PlayThroughJack, WhatCannotStartSaysWhatToDoInOneLineAndExitsWith2) {
         {"no server", {"--midi", "none", "--no-window"}, rig::uniqueName("no-such-server-"), "start it"},
         {"no such device", {"--device", "99", "--midi", "none", "--no-window"}, server->name, "--list"},
         {"no such MIDI port", {"--midi", "jack:no-such-port", "--no-window"}, server->name, "--midi none"},
+        {"a damaged bank file", {"--bank", "damaged.fxb", "--midi", "none", "--no-window"}, server->name,
+         "'damaged.fxb' is cut short"},
     };
+    std::vector<uint8_t> bank = fxbBytes({{{"One", std::vector<float>(29, 0.5f)}}, 0}, {0x424B4C31, 1, 29, 256});
+    bank.pop_back();
+    writeBytes(folder.file("damaged.fxb"), bank);
     for (const auto& c : cases) {
         std::vector<std::string> args{"--audio", "jack", "--buffer", "64", "--plugin", plugin};
         args.insert(args.end(), c.args.begin(), c.args.end());

@@ -209,17 +209,25 @@ std::string playUntilDone(LiveOutput& audio, LivePlayer& player, PanelWindow* wi
 
 // The bank play starts with: a bank file, the factory bank, or the one kept from the last time.
 void loadStartingBank(const PluginHost& host, const PlayOptions& o, const std::string& keptBank) {
+    PresetBank bank;
+    std::string error;
     if (!o.bankFile.empty()) {
-        loadBankFileOrFail(host, o.bankFile);
+        if (!readFxbFile(o.bankFile, presetIdentity(host), bank, error)) failToStart(error);
+        writeBank(host, bank);
         return;
     }
     std::error_code ec;
     if (o.factory || keptBank.empty() || !std::filesystem::exists(keptBank, ec)) return;
-    PresetBank bank;
-    std::string error;
     if (!readFxbFile(keptBank, presetIdentity(host), bank, error))
         failToStart(error + "; move it away, or start from the factory bank with --factory (which then replaces it)");
     writeBank(host, bank);
+}
+
+void loadProgramFile(const PluginHost& host, const std::string& path) {
+    PresetProgram program;
+    std::string error;
+    if (!readFxpFile(path, presetIdentity(host), program, error)) failToStart(error);
+    writeCurrentProgram(host, program);
 }
 
 // Ctrl+S: the current program as a program file in the data folder, named after the program.
@@ -290,7 +298,7 @@ void play(const PlayOptions& o) {
     Song song;
     if (!o.midiFile.empty() && !readMidiFile(o.midiFile, audio->sampleRate(), o.tempo, song, error)) failToStart(error);
     if (!o.program.empty()) selectProgramOrFail(*host, o.program);
-    if (!o.programFile.empty()) loadProgramFileOrFail(*host, o.programFile);
+    if (!o.programFile.empty()) loadProgramFile(*host, o.programFile);
     applyParamSettings(*host, parseParamSettings(*host, o.params));
 
     // Kept from here on; what the command line set counts as the first edit.
