@@ -317,7 +317,11 @@ std::string presetDataFolder() {
     return {};
 }
 
-std::string savedBankPath() {
+std::string savedBankPath(const PresetIdentity& identity) {
     const std::string folder = presetDataFolder();
-    return folder.empty() ? std::string() : folder + "/bank.fxb";
+    if (folder.empty()) return {};
+    if (identity.id == fourCharCode('B', 'K', 'L', '1')) return folder + "/bank.fxb";
+    char name[32];
+    std::snprintf(name, sizeof name, "/bank-%08X.fxb", static_cast<unsigned>(identity.id));
+    return folder + name;
 }

@@ -56,4 +56,6 @@ void writeBank(const PluginHost& host, const PresetBank& bank);                 
 // Where play keeps its bank and saved programs: $XDG_DATA_HOME/Brisklet, else
 // ~/.local/share/Brisklet; empty when neither can be told.
 std::string presetDataFolder();
-std::string savedBankPath();  // presetDataFolder()/bank.fxb
+// The bank play keeps for a plug-in: presetDataFolder()/bank.fxb for Brisklet, bank-XXXXXXXX.fxb
+// (its unique ID in hexadecimal) for another, so that one never meets the other's bank.
+std::string savedBankPath(const PresetIdentity& identity);

@@ -31,9 +31,9 @@ Kind kindOf(const std::string& path) {
     failCommand("'" + path + "': name a program file .fxp or a bank file .fxb");
 }
 
-std::string bankPath(const PresetOptions& o) {
+std::string bankPath(const PluginHost& host, const PresetOptions& o) {
     if (!o.bank.empty()) return o.bank;
-    const std::string saved = savedBankPath();
+    const std::string saved = savedBankPath(presetIdentity(host));
     if (saved.empty()) failCommand("neither XDG_DATA_HOME nor HOME is set; name the bank with --bank");
     return saved;
 }
@@ -41,7 +41,7 @@ std::string bankPath(const PresetOptions& o) {
 // The bank to work on, in the plug-in: the file's when there is one, else the factory bank.
 void loadBank(const PluginHost& host, const PresetOptions& o, bool mustExist) {
     if (o.factory) return;
-    const std::string path = bankPath(o);
+    const std::string path = bankPath(host, o);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         if (mustExist && !o.bank.empty()) failCommand("there is no bank file '" + path + "'");
@@ -79,7 +79,7 @@ void exportPreset(const PresetOptions& o) {
 void importPreset(const PresetOptions& o) {
     const Kind kind = kindOf(o.file);
     std::unique_ptr<PluginHost> host = loadOrFail(o.plugin);
-    const std::string target = bankPath(o);
+    const std::string target = bankPath(*host, o);
     if (kind == Kind::Bank) {
         if (!o.program.empty()) failCommand("--program names one program; a .fxb file is a whole bank");
         loadBankFileOrFail(*host, o.file);

@@ -282,7 +282,7 @@ void play(const PlayOptions& o) {
     std::string error, notice;
     std::unique_ptr<PluginHost> host = PluginHost::load(o.plugin, error);
     if (!host) failToStart(error);
-    const std::string keptBank = savedBankPath();
+    const std::string keptBank = savedBankPath(presetIdentity(*host));
     loadStartingBank(*host, o, keptBank);
     // The MIDI inputs and the player outlive the device, so the device stops first.
     std::unique_ptr<MidiInputs> midi;
