@@ -175,6 +175,8 @@ public:
     size_t recorded() const { return count.load(); }
     bool connected() const { return jack_port_connected(inLeft) > 0 && jack_port_connected(inRight) > 0; }
     int xruns() const { return xrunCount.load(); }
+    // Asks the server for another period, as a user's control panel does.
+    bool setPeriod(jack_nframes_t frames) { return jack_set_buffer_size(client, frames) == 0; }
     // Ports of other clients whose name begins with prefix (what play left behind).
     std::vector<std::string> portsOf(const std::string& prefix) const {
         std::vector<std::string> found;

@@ -153,6 +153,25 @@ TEST_F(PlayThroughJack, IsOneClientWithThreePortsAndANoteSoundsAt440HzOnTime) {
     EXPECT_NEAR(dominantHz(client.left, onset + kRate / 10), 440.0, 1.0);
 }
 
+TEST_F(PlayThroughJack, FollowsTheServerToALongerPeriodAndPlaysOn) {
+    startServer(rig::Graph::Synchronous);
+    ASSERT_TRUE(server->ready) << rig::readFile(server->log);
+    rig::TestClient client(server->name, 2);
+    ASSERT_TRUE(client.ok());
+    rig::Play play(through({"--midi", rig::TestClient::kName, "--no-window"}), folder.path.string(), server->name);
+    ASSERT_TRUE(waitUntil([&] { return client.connected() && play.said("Playing"); }, 10s)) << play.output();
+    ASSERT_TRUE(client.setPeriod(4 * kPeriod));
+    EXPECT_TRUE(waitUntil([&] { return play.said("Now at 44100 Hz, 256 frames a block\n"); }, 2s)) << play.output();
+    client.record();
+    ASSERT_TRUE(waitUntil([&] { return client.recorded() > 0; }, 2s));
+    client.schedule(client.now() + kRate / 10, 0x90, 69, 100);
+    ASSERT_TRUE(waitUntil([&] { return client.recorded() >= client.left.size(); }, 10s));
+    EXPECT_EQ(play.stop(), 0) << play.output();
+    const size_t onset = firstAudible(client.left);
+    ASSERT_LT(onset + kRate, client.left.size()) << "no sound after the period changed";
+    EXPECT_NEAR(dominantHz(client.left, onset + kRate / 10), 440.0, 1.0);
+}
+
 TEST_F(PlayThroughJack, PlaysTenSecondsWithoutAnXrunAndReportsTheXrunsItWasToldOf) {
     rig::TestClient client(server->name, 0);
     ASSERT_TRUE(client.ok());

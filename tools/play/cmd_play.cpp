@@ -185,8 +185,14 @@ std::string playUntilDone(LiveOutput& audio, LivePlayer& player, PanelWindow* wi
     constexpr auto kFirstBlockTimeout = 5s, kSilenceTimeout = 2s;
     auto lastProgress = std::chrono::steady_clock::now();
     uint64_t lastBlocks = 0;
+    unsigned frames = audio.bufferFrames(), rate = audio.sampleRate();
     std::string reason;
     while (!stopRequested.load()) {
+        if (audio.bufferFrames() != frames || audio.sampleRate() != rate) {
+            frames = audio.bufferFrames(), rate = audio.sampleRate();
+            std::printf("Now at %u Hz, %u frames a block\n", rate, frames);
+            std::fflush(stdout);
+        }
         if (hasSong && player.songFinished()) break;
         if (window && !window->idle()) break;
         if (audio.failed(reason)) return reason;
