@@ -315,6 +315,11 @@ void play(const PlayOptions& o) {
         if (!o.bankFile.empty() || o.factory || !o.program.empty() || !o.programFile.empty() || !o.params.empty())
             keeper->noteEdit();
     }
+    // However play ends, the plug-in tells the keeper of no edit once it is gone.
+    struct ForgetEdits {
+        PluginHost& host;
+        ~ForgetEdits() { host.onAutomate = nullptr; }
+    } forgetEdits{*host};
 
     std::vector<EventQueue*> queues = midi->queues();
     queues.push_back(&keyboardQueue);
