@@ -80,7 +80,10 @@ TEST_F(Presets, TheFactoryImagesReadBackAsTheFactoryProgramsAndWriteBackTheirVal
     const std::pair<int, int> images[] = {{152, 0}, {153, 1}, {154, 2}, {155, 3}, {151, 4}, {156, 5},
                                           {157, 6}, {158, 7}, {159, 8}, {160, 9}, {161, 10}};
     std::string error;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path);  // the plug-in's debug.log lands there
     std::unique_ptr<PluginHost> host = PluginHost::load(plugin, error);
+    std::filesystem::current_path(previous);
     ASSERT_TRUE(host) << error;
     const PresetIdentity identity = presetIdentity(*host);
     const PresetBank factory = readBank(*host);
