@@ -23,8 +23,8 @@ using rig::kRate;
 constexpr float kAudible = 1e-4f;  // first sample above this is where a sound starts
 // Frames from a message to its sound: the plug-in applies it after its 64-frame sub-block and
 // starts the note at the next two control ticks (88.2 frames apart at 44.1 kHz); play hands it on
-// one period after it came; the server's graph, a loop from the test's client through play's MIDI
-// and audio clients back to it, adds up to two periods.
+// in the period it came with, at its frame; the server's graph, a loop from the test's client
+// through play and back to it, adds up to two periods.
 constexpr size_t kPlugInResponse = 64 + 2 * 89;
 constexpr size_t kGraphDelay = 2 * kPeriod;
 
@@ -149,7 +149,7 @@ TEST_F(PlayThroughJack, IsOneClientWithThreePortsAndANoteSoundsAt440HzOnTime) {
     const size_t onset = firstAudible(client.left);
     ASSERT_LT(onset, client.left.size()) << "no sound";
     EXPECT_GE(onset, event) << "sound before the note";
-    EXPECT_LE(onset - event, kPlugInResponse + kPeriod + kGraphDelay) << "play held the note back";
+    EXPECT_LE(onset - event, kPlugInResponse + kGraphDelay) << "play held the note back";
     EXPECT_NEAR(dominantHz(client.left, onset + kRate / 10), 440.0, 1.0);
 }
 
