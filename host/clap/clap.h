@@ -184,13 +184,11 @@ struct clap_audio_buffer_t {
 };
 
 using clap_process_status = int32_t;
-enum : clap_process_status {
-    CLAP_PROCESS_ERROR = 0,
-    CLAP_PROCESS_CONTINUE = 1,
-    CLAP_PROCESS_CONTINUE_IF_NOT_QUIET = 2,
-    CLAP_PROCESS_TAIL = 3,
-    CLAP_PROCESS_SLEEP = 4,
-};
+inline constexpr clap_process_status CLAP_PROCESS_ERROR = 0;
+inline constexpr clap_process_status CLAP_PROCESS_CONTINUE = 1;
+inline constexpr clap_process_status CLAP_PROCESS_CONTINUE_IF_NOT_QUIET = 2;
+inline constexpr clap_process_status CLAP_PROCESS_TAIL = 3;
+inline constexpr clap_process_status CLAP_PROCESS_SLEEP = 4;
 
 struct clap_process_t {
     int64_t steady_time;  // -1 when the host has none
