@@ -1,5 +1,6 @@
 #include "clap/Plugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -150,8 +151,7 @@ void Plugin::stopProcessing() {
     if (stage == Stage::Processing) stage = Stage::Active;
 }
 
-// The instrument has no reset of its own: every note is let go on every channel at the next
-// block's start.
+// The instrument has no reset of its own: every key is let go at the next block's start.
 void Plugin::reset() {
     if (stage == Stage::Active || stage == Stage::Processing) resetWanted.store(true, std::memory_order_relaxed);
 }
@@ -174,12 +174,7 @@ clap_process_status Plugin::process(const clap_process_t* p) {
     binding::EventScheduler& s = *scheduler;
     s.begin(left, right, frames);
     const uint32_t eventCount = p->in_events && p->in_events->size && p->in_events->get ? p->in_events->size(p->in_events) : 0;
-    if (resetWanted.exchange(false, std::memory_order_relaxed)) {
-        for (uint8_t channel = 0; channel < 16; ++channel) {
-            const uint8_t allNotesOff[3] = {static_cast<uint8_t>(0xB0 | channel), 123, 0};
-            s.midi(0, allNotesOff, 3);
-        }
-    }
+    if (resetWanted.load(std::memory_order_relaxed) && resetWanted.exchange(false)) releaseAll(0, s);
     if (p->transport != nullptr && fits<clap_event_transport_t>(p->transport->header))
         readTransport(*p->transport, 0, s);
     if (eventCount > 0) readEvents(p->in_events, &s);
@@ -244,25 +239,31 @@ void Plugin::readEvent(const clap_event_header_t& e, binding::EventScheduler* s)
     }
 }
 
+// The instrument listens on every channel, so a note of any channel (-1) is one message; a note
+// of any key (-1) lets every key go.
 void Plugin::noteToMidi(const clap_event_note_t& note, binding::EventScheduler& s) {
     if (note.port_index > 0 || note.channel > 15 || note.key > 127) return;
-    const uint8_t firstChannel = note.channel < 0 ? 0 : static_cast<uint8_t>(note.channel);
-    const uint8_t lastChannel = note.channel < 0 ? 15 : firstChannel;
     const bool on = note.header.type == CLAP_EVENT_NOTE_ON;
-    double velocity = std::isnan(note.velocity) ? 0 : note.velocity < 0 ? 0 : note.velocity > 1 ? 1 : note.velocity;
-    uint8_t midiVelocity = static_cast<uint8_t>(std::lround(velocity * 127));
     if (on && note.key < 0) return;  // a note-on names its key
-    if (on && midiVelocity == 0) midiVelocity = 1;  // velocity 0 would be a note-off in MIDI
-    if (!on) midiVelocity = note.header.type == CLAP_EVENT_NOTE_CHOKE ? 0 : midiVelocity;
-    for (uint8_t channel = firstChannel; channel <= lastChannel; ++channel) {
-        if (note.key < 0) {
-            const uint8_t allNotesOff[3] = {static_cast<uint8_t>(0xB0 | channel), 123, 0};
-            s.midi(note.header.time, allNotesOff, 3);
-        } else {
-            const uint8_t message[3] = {static_cast<uint8_t>((on ? 0x90 : 0x80) | channel),
-                                        static_cast<uint8_t>(note.key), midiVelocity};
-            s.midi(note.header.time, message, 3);
-        }
+    const double v = std::isnan(note.velocity) ? 0 : note.velocity < 0 ? 0 : note.velocity > 1 ? 1 : note.velocity;
+    const uint8_t channel = note.channel < 0 ? 0 : static_cast<uint8_t>(note.channel);
+    if (on) {
+        // At least 1: velocity 0 would be a note-off in MIDI.
+        const uint8_t velocity = static_cast<uint8_t>(std::max(1L, std::lround(v * 127)));
+        const uint8_t message[3] = {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(note.key), velocity};
+        s.midi(note.header.time, message, 3);
+    } else if (note.key >= 0) {
+        const uint8_t message[3] = {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(note.key), 0};
+        s.midi(note.header.time, message, 3);
+    } else {
+        releaseAll(note.header.time, s);
+    }
+}
+
+void Plugin::releaseAll(int64_t frame, binding::EventScheduler& s) {
+    for (uint8_t key = 0; key < 128; ++key) {
+        const uint8_t message[3] = {0x80, key, 0};
+        s.midi(frame, message, 3);
     }
 }
 

@@ -105,6 +105,7 @@ private:
     void readEvent(const clap_event_header_t& event, binding::EventScheduler* scheduler);
     void readTransport(const clap_event_transport_t& transport, int64_t frame, binding::EventScheduler& scheduler);
     void noteToMidi(const clap_event_note_t& note, binding::EventScheduler& scheduler);
+    void releaseAll(int64_t frame, binding::EventScheduler& scheduler);
     void setFromHost(int64_t frame, const clap_event_param_value_t& event, binding::EventScheduler* scheduler);
     void reportFixedParameters();
     void writeOutputEvents(const clap_output_events_t* out);
