@@ -512,7 +512,7 @@ bool Plugin::guiCreate(const char* api, bool floating) {
 
 void Plugin::guiDestroy() {
     if (!instrument || !onMainThreadNow()) return;
-    if (clock.running() || editorOpen) instrument->closeEditor();
+    if (editorOpen) instrument->closeEditor();
     editorOpen = false;
     clock.stop();
 }
