@@ -160,7 +160,7 @@ void stillPlays(claphost::Host& h) {
     for (int block = 0; block < 4; ++block) EXPECT_EQ(processGuarded(h, 512, none.input()), CLAP_PROCESS_CONTINUE);
 }
 
-class HostileClap : public ::testing::Test {
+class Hostile : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::copy_file(BRISKLET_CLAP_FILE, folder.file("Brisklet.clap"));
@@ -219,7 +219,7 @@ void everyCall(const clap_plugin_t* p) {
     p->on_main_thread(p);
 }
 
-TEST_F(HostileClap, NullAndHalfFilledHostRecordsAreNeverCalledThroughTheirHoles) {
+TEST_F(Hostile, NullAndHalfFilledHostRecordsAreNeverCalledThroughTheirHoles) {
     // Host extensions, each with every function pointer null.
     static const clap_host_thread_check_t threadCheck{};
     static const clap_host_log_t log{};
@@ -275,7 +275,7 @@ TEST_F(HostileClap, NullAndHalfFilledHostRecordsAreNeverCalledThroughTheirHoles)
     runCases(runs);
 }
 
-TEST_F(HostileClap, CallsInTheWrongStateOrOnForeignRecordsAreAnsweredSafely) {
+TEST_F(Hostile, CallsInTheWrongStateOrOnForeignRecordsAreAnsweredSafely) {
     runCases({
         {"destroyed without init",
          [this] {
@@ -347,7 +347,7 @@ TEST_F(HostileClap, CallsInTheWrongStateOrOnForeignRecordsAreAnsweredSafely) {
     });
 }
 
-TEST_F(HostileClap, ZeroHugeAndTooLongBlocksWriteOnlyWhatTheHostGave) {
+TEST_F(Hostile, ZeroHugeAndTooLongBlocksWriteOnlyWhatTheHostGave) {
     runCases({{"block lengths",
                [this] {
                    Ready r(path(), 4096);
@@ -381,7 +381,7 @@ TEST_F(HostileClap, ZeroHugeAndTooLongBlocksWriteOnlyWhatTheHostGave) {
                }}});
 }
 
-TEST_F(HostileClap, MalformedAndOutOfOrderEventsAreSkippedOrPulledIntoTheBlock) {
+TEST_F(Hostile, MalformedAndOutOfOrderEventsAreSkippedOrPulledIntoTheBlock) {
     runCases({
         {"sizes too small for their type, at a guard page",
          [this] {
@@ -526,7 +526,7 @@ struct BadStream {
     }
 };
 
-TEST_F(HostileClap, BadStateStreamsAreRefusedAndTheInstanceStillPlays) {
+TEST_F(Hostile, BadStateStreamsAreRefusedAndTheInstanceStillPlays) {
     std::vector<std::pair<std::string, std::function<void()>>> cases;
     for (BadStream::Kind kind : {BadStream::Error, BadStream::Endless, BadStream::MoreThanAsked, BadStream::Zero}) {
         cases.emplace_back("stream kind " + std::to_string(kind), [this, kind] {
@@ -545,7 +545,7 @@ TEST_F(HostileClap, BadStateStreamsAreRefusedAndTheInstanceStillPlays) {
     runCases(cases);
 }
 
-TEST_F(HostileClap, TextAnswersStayWithinTheHostsBuffers) {
+TEST_F(Hostile, TextAnswersStayWithinTheHostsBuffers) {
     runCases({{"value texts into buffers that end at a guard page", [this] {
                    Ready r(path());
                    const auto* params = r.host.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
