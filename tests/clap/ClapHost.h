@@ -256,51 +256,59 @@ private:
         return nullptr;
     }
 
-    static constexpr clap_host_thread_check_t threadCheck = {
-        [](const clap_host_t* h) { return of(h).mainThread; }, [](const clap_host_t* h) { return of(h).audioThread; }};
-    static constexpr clap_host_log_t logExtension = {
-        [](const clap_host_t* h, int32_t, const char* message) { of(h).logged.push_back(message ? message : ""); }};
-    static constexpr clap_host_params_t params = {[](const clap_host_t* h, uint32_t) { ++of(h).rescans; },
-                                                  [](const clap_host_t*, clap_id, uint32_t) {},
-                                                  [](const clap_host_t* h) { ++of(h).flushRequests; }};
-    static constexpr clap_host_timer_support_t timerSupport = {
-        [](const clap_host_t* h, uint32_t period, clap_id* id) {
-            Host& self = of(h);
-            *id = static_cast<clap_id>(self.timers.size() + 7);
-            self.timers.push_back({*id, period});
-            return true;
-        },
-        [](const clap_host_t* h, clap_id id) {
-            auto& list = of(h).timers;
-            for (size_t i = 0; i < list.size(); ++i)
-                if (list[i].id == id) {
-                    list.erase(list.begin() + static_cast<long>(i));
-                    return true;
-                }
-            return false;
-        }};
-    static constexpr clap_host_posix_fd_support_t fdSupport = {
-        [](const clap_host_t* h, int fd, uint32_t) {
-            of(h).fds.push_back(fd);
-            return true;
-        },
-        [](const clap_host_t*, int, uint32_t) { return true; },
-        [](const clap_host_t* h, int fd) {
-            auto& list = of(h).fds;
-            for (size_t i = 0; i < list.size(); ++i)
-                if (list[i] == fd) {
-                    list.erase(list.begin() + static_cast<long>(i));
-                    return true;
-                }
-            return false;
-        }};
-    static constexpr clap_host_preset_load_t presetLoad = {
-        [](const clap_host_t* h, uint32_t, const char*, const char*, int32_t, const char*) { ++of(h).presetErrors; },
-        [](const clap_host_t* h, uint32_t, const char*, const char*) { ++of(h).presetsLoaded; }};
+    static const clap_host_thread_check_t threadCheck;
+    static const clap_host_log_t logExtension;
+    static const clap_host_params_t params;
+    static const clap_host_timer_support_t timerSupport;
+    static const clap_host_posix_fd_support_t fdSupport;
+    static const clap_host_preset_load_t presetLoad;
 
     const Library& library;
     clap_host_t record{};
     float* channels[2] = {nullptr, nullptr};
 };
+
+// The host extensions' tables, once the host is complete.
+inline const clap_host_thread_check_t Host::threadCheck = {
+    [](const clap_host_t* h) { return of(h).mainThread; }, [](const clap_host_t* h) { return of(h).audioThread; }};
+inline const clap_host_log_t Host::logExtension = {
+    [](const clap_host_t* h, int32_t, const char* message) { of(h).logged.push_back(message ? message : ""); }};
+inline const clap_host_params_t Host::params = {[](const clap_host_t* h, uint32_t) { ++of(h).rescans; },
+                                              [](const clap_host_t*, clap_id, uint32_t) {},
+                                              [](const clap_host_t* h) { ++of(h).flushRequests; }};
+inline const clap_host_timer_support_t Host::timerSupport = {
+    [](const clap_host_t* h, uint32_t period, clap_id* id) {
+        Host& self = of(h);
+        *id = static_cast<clap_id>(self.timers.size() + 7);
+        self.timers.push_back({*id, period});
+        return true;
+    },
+    [](const clap_host_t* h, clap_id id) {
+        auto& list = of(h).timers;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].id == id) {
+                list.erase(list.begin() + static_cast<long>(i));
+                return true;
+            }
+        return false;
+    }};
+inline const clap_host_posix_fd_support_t Host::fdSupport = {
+    [](const clap_host_t* h, int fd, uint32_t) {
+        of(h).fds.push_back(fd);
+        return true;
+    },
+    [](const clap_host_t*, int, uint32_t) { return true; },
+    [](const clap_host_t* h, int fd) {
+        auto& list = of(h).fds;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i] == fd) {
+                list.erase(list.begin() + static_cast<long>(i));
+                return true;
+            }
+        return false;
+    }};
+inline const clap_host_preset_load_t Host::presetLoad = {
+    [](const clap_host_t* h, uint32_t, const char*, const char*, int32_t, const char*) { ++of(h).presetErrors; },
+    [](const clap_host_t* h, uint32_t, const char*, const char*) { ++of(h).presetsLoaded; }};
 
 }  // namespace claphost
