@@ -40,7 +40,7 @@ struct Stream {
                     auto& self = *static_cast<Stream*>(s->ctx);
                     uint64_t n = std::min<uint64_t>(size, self.bytes.size() - self.position);
                     if (self.step > 0) n = std::min<uint64_t>(n, self.step);
-                    std::memcpy(data, self.bytes.data() + self.position, n);
+                    if (n > 0) std::memcpy(data, self.bytes.data() + self.position, n);
                     self.position += n;
                     return static_cast<int64_t>(n);
                 }};

@@ -98,7 +98,7 @@ struct Stream {
                     auto& self = *static_cast<Stream*>(s->ctx);
                     if (self.failAt >= 0 && self.position >= static_cast<size_t>(self.failAt)) return -1;
                     const uint64_t n = std::min({size, self.step, uint64_t(self.bytes.size() - self.position)});
-                    std::memcpy(data, self.bytes.data() + self.position, n);
+                    if (n > 0) std::memcpy(data, self.bytes.data() + self.position, n);
                     self.position += n;
                     return static_cast<int64_t>(n);
                 }};
