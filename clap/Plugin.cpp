@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "binding/ParamTexts.h"
 #include "clap/Extensions.h"
@@ -38,16 +39,25 @@ void copyText(char* out, size_t capacity, const std::string& text) {
     out[n] = 0;
 }
 
-// All exact zeros (either sign) in both channels.
+// All exact zeros (either sign) in both channels: every bit but the sign bits is clear. Four
+// frames at a time, since it runs over every block of a quiet instrument.
 bool silent(const float* left, const float* right, uint32_t frames) {
-    uint32_t bits = 0;
-    for (uint32_t i = 0; i < frames; ++i) {
+    __m128i bits = _mm_setzero_si128();
+    uint32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i));
+        bits = _mm_or_si128(bits, _mm_or_si128(l, r));
+    }
+    uint32_t rest = 0;
+    for (; i < frames; ++i) {
         uint32_t l, r;
         std::memcpy(&l, left + i, 4);
         std::memcpy(&r, right + i, 4);
-        bits |= (l | r) << 1;
+        rest |= l | r;
     }
-    return bits == 0;
+    const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
+    return (rest & 0x7FFFFFFFu) == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(magnitude, _mm_setzero_si128())) == 0xFFFF;
 }
 
 }  // namespace
@@ -130,6 +140,7 @@ bool Plugin::activate(double sampleRate, uint32_t minFrames, uint32_t maxFrameCo
     maxFrames = maxFrameCount;
     asleep = false;
     silentFrames = 0;
+    lastTransport = clap_event_transport_t{};
     stage = Stage::Active;
     return true;
 }
@@ -175,14 +186,18 @@ clap_process_status Plugin::process(const clap_process_t* p) {
     s.begin(left, right, frames);
     const uint32_t eventCount = p->in_events && p->in_events->size && p->in_events->get ? p->in_events->size(p->in_events) : 0;
     if (resetWanted.load(std::memory_order_relaxed) && resetWanted.exchange(false)) releaseAll(0, s);
-    if (p->transport != nullptr && fits<clap_event_transport_t>(p->transport->header))
+    if (p->transport != nullptr && fits<clap_event_transport_t>(p->transport->header) && !runsOn(*p->transport)) {
         readTransport(*p->transport, 0, s);
+        lastTransport = *p->transport;
+        framesSinceTransport = 0;
+    }
     if (eventCount > 0) readEvents(p->in_events, &s);
     s.end();
+    framesSinceTransport += frames;
     if (s.controllersSent()) reportFixedParameters();
     writeOutputEvents(p->out_events);
 
-    const bool events = eventCount > 0 || woken.exchange(false, std::memory_order_relaxed);
+    const bool events = eventCount > 0 || (woken.load(std::memory_order_relaxed) && woken.exchange(false));
     const clap_process_status status = sleepStatus(left, right, frames, events);
     p->audio_outputs[0].constant_mask = status == CLAP_PROCESS_SLEEP ? 3 : 0;
     return status;
@@ -265,6 +280,26 @@ void Plugin::releaseAll(int64_t frame, binding::EventScheduler& s) {
         const uint8_t message[3] = {0x80, key, 0};
         s.midi(frame, message, 3);
     }
+}
+
+// A CLAP host sends its transport with every block; one that only runs on as the last one applied
+// would (same tempo, signature and flags, the positions moved on by the frames played since) is
+// not applied again: the instrument's transport runs on by itself between changes. Within a few
+// units of the positions' fixed point, so that the host's rounding counts as running on.
+bool Plugin::runsOn(const clap_event_transport_t& t) const {
+    const clap_event_transport_t& last = lastTransport;
+    if (last.header.size == 0 || t.flags != last.flags || !(t.tempo == last.tempo) || t.tsig_num != last.tsig_num ||
+        t.tsig_denom != last.tsig_denom)
+        return false;
+    const double seconds = (t.flags & CLAP_TRANSPORT_IS_PLAYING) ? framesSinceTransport / instrument->sampleRate() : 0;
+    constexpr double kSlack = 64;  // in units of the fixed point: 3e-8 beats or seconds
+    const auto near = [&](int64_t now, int64_t then, double moved) {
+        return std::fabs(static_cast<double>(now) - (static_cast<double>(then) + moved)) <= kSlack;
+    };
+    return (!(t.flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) ||
+            near(t.song_pos_beats, last.song_pos_beats, seconds * t.tempo / 60 * CLAP_BEATTIME_FACTOR)) &&
+           (!(t.flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) ||
+            near(t.song_pos_seconds, last.song_pos_seconds, seconds * CLAP_SECTIME_FACTOR));
 }
 
 void Plugin::readTransport(const clap_event_transport_t& t, int64_t frame, binding::EventScheduler& s) {

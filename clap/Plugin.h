@@ -104,6 +104,7 @@ private:
     void readEvents(const clap_input_events_t* in, binding::EventScheduler* scheduler);
     void readEvent(const clap_event_header_t& event, binding::EventScheduler* scheduler);
     void readTransport(const clap_event_transport_t& transport, int64_t frame, binding::EventScheduler& scheduler);
+    bool runsOn(const clap_event_transport_t& transport) const;
     void noteToMidi(const clap_event_note_t& note, binding::EventScheduler& scheduler);
     void releaseAll(int64_t frame, binding::EventScheduler& scheduler);
     void setFromHost(int64_t frame, const clap_event_param_value_t& event, binding::EventScheduler* scheduler);
@@ -139,6 +140,9 @@ private:
     bool asleep = false;
     std::atomic<bool> woken{false};
     uint64_t silentFrames = 0;  // frames of exact zeros on end
+    // The block-start transport last applied (size 0: none yet), and the frames played since.
+    clap_event_transport_t lastTransport{};
+    uint64_t framesSinceTransport = 0;
 
     EditorClock clock;
     bool editorOpen = false;  // effEditOpen taken, effEditClose not yet sent

@@ -75,16 +75,22 @@ double playClap(claphost::Library& library, const Song& song, int block) {
     }
     clap_event_transport_t transport = claphost::transportAt(kTempo);
     transport.flags |= CLAP_TRANSPORT_HAS_SECONDS_TIMELINE;
+    std::vector<float> l(block), r(block);
+    float* channels[2] = {l.data(), r.data()};
+    clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
+    clap_process_t p{0, 0, &transport, nullptr, &output, 0, 1, nullptr, &host.out.list};
     size_t next = 0;
     Clock::duration inPlugin{};
     for (int64_t pos = 0; pos < totalFrames(); pos += block) {
         const int frames = static_cast<int>(std::min<int64_t>(block, totalFrames() - pos));
+        host.events.clear();
         eventsOf(song, next, pos, frames, [&](uint32_t at, const uint8_t* d) { host.events.add(claphost::midi(at, d[0], d[1], d[2])); });
         const double seconds = static_cast<double>(pos) / kBenchRate;
         transport.song_pos_beats = static_cast<clap_beattime>(seconds * kTempo / 60 * CLAP_BEATTIME_FACTOR);
         transport.song_pos_seconds = static_cast<clap_sectime>(seconds * CLAP_SECTIME_FACTOR);
+        p.steady_time = pos, p.frames_count = static_cast<uint32_t>(frames), p.in_events = host.events.input();
         const auto start = Clock::now();
-        host.process(static_cast<uint32_t>(frames), &transport);
+        host.plugin->process(host.plugin, &p);
         inPlugin += Clock::now() - start;
     }
     return std::chrono::duration<double>(inPlugin).count() * 1e9 / static_cast<double>(totalFrames());

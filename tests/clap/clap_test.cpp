@@ -440,6 +440,39 @@ TEST_F(Sound, NoteEventsPlayAsTheirMidiMessages) {
     EXPECT_EQ(firstDifference(anyKey, separately), -1);
 }
 
+// A host sends its transport with every block: as long as it only runs on, the sound is that of
+// one sent at the start; a change (here of the tempo) is taken at its block.
+TEST_F(Sound, TransportInEveryBlockSoundsAsOneAtTheStartUntilItChanges) {
+    const double tempo = 97;
+    const Script script = phrase(512, 5);  // "Pitz It": a tempo-synced LFO and an echo
+    const Audio once = renderClap(newActiveClap(), script, tempo);
+    const auto everyBlock = [&](int changeAt) {
+        claphost::Host& h = newActiveClap();
+        h.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD)
+            ->from_location(h.plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "5");
+        clap_event_transport_t t = claphost::transportAt(tempo);
+        t.flags |= CLAP_TRANSPORT_HAS_SECONDS_TIMELINE;
+        Audio out;
+        double beats = 0;
+        int64_t frame = 0;
+        for (size_t i = 0; i < script.size(); ++i) {
+            if (static_cast<int>(i) == changeAt) t.tempo = 140;
+            t.song_pos_beats = std::llround(beats * CLAP_BEATTIME_FACTOR);
+            t.song_pos_seconds = std::llround(static_cast<double>(frame) / kRate * CLAP_SECTIME_FACTOR);
+            for (const Midi& m : script[i].midi) h.events.add(claphost::midi(m.frame, m.status, m.d1, m.d2));
+            h.process(script[i].frames, &t);
+            out.append(h.left.data(), h.right.data(), script[i].frames);
+            frame += script[i].frames;
+            beats += script[i].frames / kRate * t.tempo / 60;
+        }
+        return out;
+    };
+    EXPECT_EQ(firstDifference(everyBlock(-1), once), -1);
+    const long changed = firstDifference(everyBlock(40), once);
+    EXPECT_GE(changed, 40 * 512);
+    EXPECT_NE(changed, -1) << "the new tempo is heard";
+}
+
 // A parameter event takes effect at its frame: as a VST 2 host that splits the block there.
 TEST_F(Sound, ParameterEventsTakeEffectAtTheirFrames) {
     PluginHost& reference = newVst();
