@@ -523,6 +523,15 @@ bool Plugin::loadPreset(uint32_t kind, const char*, const char* key) {
 
 // ---- Editor ----------------------------------------------------------------------------------
 
+// The editor idles; what its drags moved is told with the next block, or, for a host that is not
+// processing, through the flush it is asked for.
+void Plugin::editorTick() {
+    clock.tick();
+    const bool pending = (pendingBegin.load(std::memory_order_relaxed) | pendingValue.load(std::memory_order_relaxed) |
+                          pendingEnd.load(std::memory_order_relaxed)) != 0;
+    if (pending && hostExtensions.params != nullptr) hostExtensions.params->request_flush(host);
+}
+
 bool Plugin::guiApiSupported(const char* api, bool floating) const {
 #if defined(_WIN32)
     const char* own = CLAP_WINDOW_API_WIN32;

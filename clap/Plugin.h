@@ -80,7 +80,7 @@ public:
     bool guiAdjustSize(uint32_t* width, uint32_t* height);
     bool guiSetSize(uint32_t width, uint32_t height);
     bool guiSetParent(const clap_window_t* window);
-    void editorTick() { clock.tick(); }
+    void editorTick();
     bool ownsTimer(clap_id id) const { return clock.ownsTimer(id); }
     bool ownsFd(int fd) const { return clock.ownsFd(fd); }
 

@@ -150,6 +150,34 @@ TEST_F(Gui, PanelEqualsTheVst2EditorsDrivenByTheHostsTimer) {
     EXPECT_TRUE(host->timers.empty());
 }
 
+// A drag on the panel reaches the host as a gesture around the values, through the flush it asks
+// for while it is not processing.
+TEST_F(Gui, DragsReachTheHostAsGesturesAndValues) {
+    ASSERT_TRUE(host->create());
+    ASSERT_TRUE(openEditor());
+    const Pixels atRest = editorPicture(folder.file("Brisklet.so"));
+    ASSERT_EQ(differing(pixelsWhenShowing(atRest), atRest), 0u);
+    support::idleWhile([&] { host->pump(10); }, [&] { support::dragPanLeftThenClickSync(window->id()); });
+    EXPECT_GT(host->flushRequests, 0);
+    host->extension<clap_plugin_params_t>(CLAP_EXT_PARAMS)->flush(host->plugin, host->events.input(), &host->out.list);
+    const auto& told = host->out.received;
+    const auto at = [&](uint16_t type, clap_id param) {
+        for (size_t i = 0; i < told.size(); ++i)
+            if (told[i].type == type && told[i].param == param) return static_cast<long>(i);
+        return -1L;
+    };
+    constexpr clap_id kPan = 1, kLfo1Sync = 18;
+    ASSERT_GE(at(CLAP_EVENT_PARAM_GESTURE_BEGIN, kPan), 0);
+    EXPECT_GT(at(CLAP_EVENT_PARAM_VALUE, kPan), at(CLAP_EVENT_PARAM_GESTURE_BEGIN, kPan));
+    EXPECT_GT(at(CLAP_EVENT_PARAM_GESTURE_END, kPan), at(CLAP_EVENT_PARAM_VALUE, kPan));
+    ASSERT_GE(at(CLAP_EVENT_PARAM_VALUE, kLfo1Sync), 0);
+    EXPECT_EQ(told[at(CLAP_EVENT_PARAM_VALUE, kLfo1Sync)].value, 1.0) << "the toggle's step";
+    double pan = 1;
+    host->extension<clap_plugin_params_t>(CLAP_EXT_PARAMS)->get_value(host->plugin, kPan, &pan);
+    EXPECT_LT(pan, 0.5);
+    EXPECT_EQ(told[at(CLAP_EVENT_PARAM_VALUE, kPan)].value, pan);
+}
+
 TEST_F(Gui, HostsFdWatchDrivesThePanelWhereItHasNoTimers) {
     host->offerTimers = false;
     ASSERT_TRUE(host->create());
