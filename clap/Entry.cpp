@@ -129,5 +129,12 @@ const clap_plugin_descriptor_t& descriptor() {
 
 }  // namespace clapbinding
 
-extern "C" __attribute__((visibility("default"))) const clap_plugin_entry_t clap_entry = {
+// Exported by the version script on Linux, by Brisklet.def on Windows.
+#if defined(_WIN32)
+#define CLAP_ENTRY_VISIBLE
+#else
+#define CLAP_ENTRY_VISIBLE __attribute__((visibility("default")))
+#endif
+
+extern "C" CLAP_ENTRY_VISIBLE const clap_plugin_entry_t clap_entry = {
     kClapVersion, clapbinding::entryInit, clapbinding::entryDeinit, clapbinding::entryFactory};

@@ -542,22 +542,25 @@ bool Plugin::guiApiSupported(const char* api, bool floating) const {
 }
 
 bool Plugin::guiCreate(const char* api, bool floating) {
-    if (stage == Stage::Created || !onMainThreadNow() || !guiApiSupported(api, floating) || clock.running()) return false;
-#if defined(_WIN32)
-    return true;  // the editor's window runs on the host's message loop
-#else
-    if (!clock.start(host, hostExtensions.timers, hostExtensions.fds, [this] { instrument->idleEditor(); })) {
-        log(CLAP_LOG_ERROR, "the host offers neither timers nor file descriptor watching, which the editor needs");
+    if (stage == Stage::Created || !onMainThreadNow() || !guiApiSupported(api, floating) || clock.running() ||
+        editorCreated)
         return false;
-    }
+    [[maybe_unused]] const bool ticking = clock.start(host, hostExtensions.timers, hostExtensions.fds, [this] { instrument->idleEditor(); });
+#if defined(_WIN32)
+    // The editor's window runs on the host's message loop; the host's timer, where it has one,
+    // idles it as a VST 2 host would.
+    editorCreated = true;
     return true;
+#else
+    if (!ticking) log(CLAP_LOG_ERROR, "the host offers neither timers nor file descriptor watching, which the editor needs");
+    return ticking;
 #endif
 }
 
 void Plugin::guiDestroy() {
     if (!instrument || !onMainThreadNow()) return;
     if (editorOpen) instrument->closeEditor();
-    editorOpen = false;
+    editorOpen = editorCreated = false;
     clock.stop();
 }
 
@@ -586,7 +589,8 @@ bool Plugin::guiSetSize(uint32_t width, uint32_t height) {
 bool Plugin::guiSetParent(const clap_window_t* window) {
     if (stage == Stage::Created || window == nullptr || !onMainThreadNow() || editorOpen) return false;
 #if defined(_WIN32)
-    if (window->api == nullptr || std::strcmp(window->api, CLAP_WINDOW_API_WIN32) != 0 || window->win32 == nullptr)
+    if (!editorCreated || window->api == nullptr || std::strcmp(window->api, CLAP_WINDOW_API_WIN32) != 0 ||
+        window->win32 == nullptr)
         return false;
     void* parent = window->win32;
 #else

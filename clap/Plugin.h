@@ -146,6 +146,7 @@ private:
 
     EditorClock clock;
     bool editorOpen = false;  // effEditOpen taken, effEditClose not yet sent
+    bool editorCreated = false;  // Windows: create taken, destroy not yet (Linux: the clock runs)
 };
 
 }  // namespace clapbinding

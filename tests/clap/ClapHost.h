@@ -1,12 +1,16 @@
-// A small CLAP host for the tests: loads a plug-in file with dlopen and its clap_entry, creates an
+// A small CLAP host for the tests: loads a plug-in file and its clap_entry, creates an
 // instance and drives it as a DAW does. It knows only the binary interface (host/clap/clap.h).
 // Its host record offers thread-check (this thread is the main one and, while processing, the
 // audio one), log (kept), params (rescans and flush requests counted), timer-support and
 // posix-fd-support (run by pump()) and preset-load; a test may hide any of them.
 #pragma once
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <poll.h>
+#endif
 
 #include <cstring>
 #include <string>
@@ -16,16 +20,26 @@
 
 namespace claphost {
 
-// The plug-in file: loaded, its entry initialised; deinit and unloaded when it goes.
+// The plug-in file: loaded (dlopen, LoadLibraryA on Windows), its entry initialised; deinit and
+// unloaded when it goes.
 class Library {
 public:
     explicit Library(const std::string& path) {
+#if defined(_WIN32)
+        handle = LoadLibraryA(path.c_str());
+        if (handle == nullptr) {
+            error = "LoadLibraryA failed with error " + std::to_string(GetLastError());
+            return;
+        }
+        entry = reinterpret_cast<const clap_plugin_entry_t*>(GetProcAddress(static_cast<HMODULE>(handle), "clap_entry"));
+#else
         handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             error = dlerror();
             return;
         }
         entry = static_cast<const clap_plugin_entry_t*>(dlsym(handle, "clap_entry"));
+#endif
         if (entry == nullptr || !entry->init(path.c_str())) {
             error = "no clap_entry, or its init failed";
             entry = nullptr;
@@ -33,7 +47,11 @@ public:
     }
     ~Library() {
         if (entry) entry->deinit();
+#if defined(_WIN32)
+        if (handle) FreeLibrary(static_cast<HMODULE>(handle));
+#else
         if (handle) dlclose(handle);
+#endif
     }
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
@@ -227,11 +245,16 @@ public:
         const auto* timer = extension<clap_plugin_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
         const auto* fd = extension<clap_plugin_posix_fd_support_t>(CLAP_EXT_POSIX_FD_SUPPORT);
         for (int waited = 0; waited < ms; waited += 10) {
+#if defined(_WIN32)
+            (void)fd;
+            Sleep(10);
+#else
             std::vector<pollfd> watched;
             for (int f : fds) watched.push_back({f, POLLIN, 0});
             poll(watched.data(), watched.size(), 10);
             for (const pollfd& w : watched)
                 if (w.revents & POLLIN) fd->on_fd(plugin, w.fd, CLAP_POSIX_FD_READ);
+#endif
             for (const Timer& t : timers) timer->on_timer(plugin, t.id);
         }
     }

@@ -109,7 +109,7 @@ class ClapTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::copy_file(BRISKLET_CLAP_FILE, folder.file("Brisklet.clap"));
-        fs::copy_file(BRISKLET_VST2_FILE, folder.file("Brisklet.so"));
+        fs::copy_file(BRISKLET_VST2_FILE, vst2Copy());
         previousFolder = fs::current_path();
         fs::current_path(folder.path);  // debug.log lands here
         library = std::make_unique<claphost::Library>(folder.file("Brisklet.clap"));
@@ -133,9 +133,12 @@ protected:
         EXPECT_TRUE(h.startProcessing());
         return h;
     }
+    // The VST 2 library keeps its own name (Brisklet.so, Brisklet.dll): its factory programs are
+    // found in the module of that name.
+    std::string vst2Copy() const { return folder.file(fs::path(BRISKLET_VST2_FILE).filename().string()); }
     PluginHost& newVst() {
         std::string error;
-        vst.push_back(PluginHost::load(folder.file("Brisklet.so"), error));
+        vst.push_back(PluginHost::load(vst2Copy(), error));
         EXPECT_NE(vst.back(), nullptr) << error;
         return *vst.back();
     }
