@@ -2,7 +2,8 @@
 // one run: no note and eight keys held, 10 seconds at 44.1 kHz in 512- and in 64-frame blocks, a
 // warm-up round and then rounds that alternate between the two. Only the plug-ins' own calls are
 // timed (process for CLAP, processEvents and processReplacing for VST 2); the CLAP host hands a
-// transport with every block, as CLAP hosts do.
+// transport with every block, as CLAP hosts do. "asleep" is no note after 25 seconds of none
+// (not timed), when the CLAP build answers sleep; a host that calls it on all the same pays that.
 //
 //   clap_bench [rounds]
 #include <algorithm>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr double kSeconds = 10;
 constexpr double kTempo = 120;
+constexpr int64_t kPreRoll = static_cast<int64_t>(25 * kBenchRate);  // longer than the silence before sleep
 using Clock = std::chrono::steady_clock;
 
 int64_t totalFrames() { return static_cast<int64_t>(kSeconds * kBenchRate); }
@@ -38,7 +40,7 @@ void eventsOf(const Song& song, size_t& next, int64_t pos, int frames, Add add) 
 }
 
 // Nanoseconds per frame in the VST 2 build's own calls.
-double playVst(const std::string& library, const Song& song, int block) {
+double playVst(const std::string& library, const Song& song, int block, int64_t preRoll) {
     std::string error;
     auto host = PluginHost::load(library, error);
     if (!host) {
@@ -50,6 +52,10 @@ double playVst(const std::string& library, const Song& song, int block) {
     std::vector<float> l(block), r(block);
     float* outputs[2] = {l.data(), r.data()};
     support::EventList list;
+    for (int64_t pos = 0; pos < preRoll; pos += block) {
+        host->effect()->processReplacing(host->effect(), nullptr, outputs, block);
+        host->advanceTransport(block);
+    }
     size_t next = 0;
     Clock::duration inPlugin{};
     for (int64_t pos = 0; pos < totalFrames(); pos += block) {
@@ -67,7 +73,7 @@ double playVst(const std::string& library, const Song& song, int block) {
 }
 
 // Nanoseconds per frame in the CLAP build's process calls.
-double playClap(claphost::Library& library, const Song& song, int block) {
+double playClap(claphost::Library& library, const Song& song, int block, int64_t preRoll) {
     claphost::Host host(library);
     if (!host.create() || !host.activate(kBenchRate, static_cast<uint32_t>(block)) || !host.startProcessing()) {
         std::fprintf(stderr, "clap_bench: no CLAP instance\n");
@@ -81,17 +87,18 @@ double playClap(claphost::Library& library, const Song& song, int block) {
     clap_process_t p{0, 0, &transport, nullptr, &output, 0, 1, nullptr, &host.out.list};
     size_t next = 0;
     Clock::duration inPlugin{};
-    for (int64_t pos = 0; pos < totalFrames(); pos += block) {
+    for (int64_t pos = -preRoll; pos < totalFrames(); pos += block) {
         const int frames = static_cast<int>(std::min<int64_t>(block, totalFrames() - pos));
         host.events.clear();
-        eventsOf(song, next, pos, frames, [&](uint32_t at, const uint8_t* d) { host.events.add(claphost::midi(at, d[0], d[1], d[2])); });
-        const double seconds = static_cast<double>(pos) / kBenchRate;
+        if (pos >= 0)
+            eventsOf(song, next, pos, frames, [&](uint32_t at, const uint8_t* d) { host.events.add(claphost::midi(at, d[0], d[1], d[2])); });
+        const double seconds = static_cast<double>(pos + preRoll) / kBenchRate;
         transport.song_pos_beats = static_cast<clap_beattime>(seconds * kTempo / 60 * CLAP_BEATTIME_FACTOR);
         transport.song_pos_seconds = static_cast<clap_sectime>(seconds * CLAP_SECTIME_FACTOR);
-        p.steady_time = pos, p.frames_count = static_cast<uint32_t>(frames), p.in_events = host.events.input();
+        p.steady_time = pos + preRoll, p.frames_count = static_cast<uint32_t>(frames), p.in_events = host.events.input();
         const auto start = Clock::now();
         host.plugin->process(host.plugin, &p);
-        inPlugin += Clock::now() - start;
+        if (pos >= 0) inPlugin += Clock::now() - start;
     }
     return std::chrono::duration<double>(inPlugin).count() * 1e9 / static_cast<double>(totalFrames());
 }
@@ -119,13 +126,17 @@ int main(int argc, char** argv) {
         std::printf("%-10s %6s %22s %22s %16s\n", "workload", "block", "VST 2 best / median", "CLAP best / median",
                     "CLAP/VST2 b / m");
         for (int block : {512, 64}) {
-            for (const BenchWorkload& w : kBenchWorkloads) {
-                if (w.voices == 1) continue;
+            struct Row {
+                const char* name;
+                int voices;
+                int64_t preRoll;
+            };
+            for (const Row& w : {Row{"idle", 0, 0}, Row{"8 voices", 8, 0}, Row{"asleep", 0, kPreRoll}}) {
                 const Song song = benchWorkload(w.voices, kSeconds);
                 std::vector<double> vst, clap;
                 for (int round = 0; round <= rounds; ++round) {
-                    const double v = playVst(folder.file("Brisklet.so"), song, block);
-                    const double c = playClap(library, song, block);
+                    const double v = playVst(folder.file("Brisklet.so"), song, block, w.preRoll);
+                    const double c = playClap(library, song, block, w.preRoll);
                     if (round == 0) continue;  // warm-up
                     vst.push_back(v), clap.push_back(c);
                 }
