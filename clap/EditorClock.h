@@ -13,6 +13,11 @@ class EditorClock {
 public:
     static constexpr uint32_t kPeriodMs = 20;
 
+    EditorClock() = default;
+    ~EditorClock() { stop(); }
+    EditorClock(const EditorClock&) = delete;
+    EditorClock& operator=(const EditorClock&) = delete;
+
     // Starts ticking through the host's timers or fds; false when the host offers neither.
     bool start(const clap_host_t* host, const clap_host_timer_support_t* timers,
                const clap_host_posix_fd_support_t* fds, std::function<void()> onTick);

@@ -119,9 +119,9 @@ bool Plugin::init() {
     return true;
 }
 
+// Whatever thread the host calls from: nothing of the instance may outlive it.
 void Plugin::destroy() {
-    if (stage == Stage::Processing || stage == Stage::Active) deactivate();
-    guiDestroy();
+    closeEditor();
     scheduler.reset();
     instrument.reset();  // closes the plug-in
     delete this;
@@ -199,7 +199,7 @@ clap_process_status Plugin::process(const clap_process_t* p) {
 
     const bool events = eventCount > 0 || (woken.load(std::memory_order_relaxed) && woken.exchange(false));
     const clap_process_status status = sleepStatus(left, right, frames, events);
-    p->audio_outputs[0].constant_mask = status == CLAP_PROCESS_SLEEP ? 3 : 0;
+    if (left != nullptr) p->audio_outputs[0].constant_mask = status == CLAP_PROCESS_SLEEP ? 3 : 0;
     return status;
 }
 
@@ -558,7 +558,10 @@ bool Plugin::guiCreate(const char* api, bool floating) {
 }
 
 void Plugin::guiDestroy() {
-    if (!instrument || !onMainThreadNow()) return;
+    if (onMainThreadNow()) closeEditor();
+}
+
+void Plugin::closeEditor() {
     if (editorOpen) instrument->closeEditor();
     editorOpen = editorCreated = false;
     clock.stop();

@@ -113,6 +113,7 @@ private:
     void wake() { woken.store(true, std::memory_order_relaxed); }
     void valuesChangedOutsideProcessing();
     void log(int32_t severity, const char* message) const;
+    void closeEditor();
     clap_process_status sleepStatus(const float* left, const float* right, uint32_t frames, bool events);
 
     clap_plugin_t record;

@@ -806,6 +806,18 @@ TEST_F(Lifecycle, MainThreadCallsFromAnotherThreadAreRefused) {
                      ->from_location(h.plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "1"));
     h.mainThread = true;
     EXPECT_TRUE(h.activate(44100, 512));
+
+    // Destroyed from another thread with its editor created: the host's timer goes with it.
+    claphost::Host& g = newClap();
+    const auto* gui = g.extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    const char* api = nullptr;
+    bool floating = false;
+    ASSERT_TRUE(gui->get_preferred_api(g.plugin, &api, &floating));
+    ASSERT_TRUE(gui->create(g.plugin, api, false));
+    EXPECT_EQ(g.timers.size(), 1u);
+    g.mainThread = false;
+    g.destroy();
+    EXPECT_TRUE(g.timers.empty());
 }
 
 }  // namespace

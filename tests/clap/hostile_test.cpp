@@ -339,6 +339,8 @@ TEST_F(Hostile, CallsInTheWrongStateOrOnForeignRecordsAreAnsweredSafely) {
              EXPECT_EQ(p->process(p, &block), CLAP_PROCESS_ERROR);
              block.frames_count = 0;
              EXPECT_EQ(p->process(p, &block), CLAP_PROCESS_CONTINUE) << "nothing to write";
+             block.audio_outputs = nullptr, block.audio_outputs_count = 0;
+             EXPECT_EQ(p->process(p, &block), CLAP_PROCESS_CONTINUE) << "nothing to write, nowhere";
              clap_input_events_t holes{nullptr, nullptr, nullptr};
              block.in_events = &holes;
              EXPECT_EQ(p->process(p, &block), CLAP_PROCESS_CONTINUE);
