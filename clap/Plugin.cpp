@@ -141,6 +141,7 @@ bool Plugin::activate(double sampleRate, uint32_t minFrames, uint32_t maxFrameCo
     asleep = false;
     silentFrames = 0;
     lastTransport = clap_event_transport_t{};
+    secondsPerFrame = 1 / sampleRate;
     stage = Stage::Active;
     return true;
 }
@@ -291,13 +292,14 @@ bool Plugin::runsOn(const clap_event_transport_t& t) const {
     if (last.header.size == 0 || t.flags != last.flags || !(t.tempo == last.tempo) || t.tsig_num != last.tsig_num ||
         t.tsig_denom != last.tsig_denom)
         return false;
-    const double seconds = (t.flags & CLAP_TRANSPORT_IS_PLAYING) ? framesSinceTransport / instrument->sampleRate() : 0;
+    const double seconds = (t.flags & CLAP_TRANSPORT_IS_PLAYING) ? framesSinceTransport * secondsPerFrame : 0;
     constexpr double kSlack = 64;  // in units of the fixed point: 3e-8 beats or seconds
     const auto near = [&](int64_t now, int64_t then, double moved) {
         return std::fabs(static_cast<double>(now) - (static_cast<double>(then) + moved)) <= kSlack;
     };
+    constexpr double kBeatsPerMinute = CLAP_BEATTIME_FACTOR / 60.0;
     return (!(t.flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) ||
-            near(t.song_pos_beats, last.song_pos_beats, seconds * t.tempo / 60 * CLAP_BEATTIME_FACTOR)) &&
+            near(t.song_pos_beats, last.song_pos_beats, seconds * t.tempo * kBeatsPerMinute)) &&
            (!(t.flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) ||
             near(t.song_pos_seconds, last.song_pos_seconds, seconds * CLAP_SECTIME_FACTOR));
 }

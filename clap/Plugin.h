@@ -144,6 +144,7 @@ private:
     // The block-start transport last applied (size 0: none yet), and the frames played since.
     clap_event_transport_t lastTransport{};
     uint64_t framesSinceTransport = 0;
+    double secondsPerFrame = 0;  // at the rate activate gave
 
     EditorClock clock;
     bool editorOpen = false;  // effEditOpen taken, effEditClose not yet sent
