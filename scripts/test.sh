@@ -37,11 +37,11 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 echo "== ThreadSanitizer"
 # The engine's threading test, instances of the built library on eight threads at once, and the
 # LV2 bundle saving its state while it plays, the queue that carries play's MIDI to its audio
-# thread.
-BUILD_TARGET="brisklet_race_test plugin_hostile_tests lv2_tests play_queue_tests" scripts/build.sh build-tsan \
+# thread, and Brisklet.clap's state and presets loaded while it plays.
+BUILD_TARGET="brisklet_race_test plugin_hostile_tests lv2_tests play_queue_tests clap_tests" scripts/build.sh build-tsan \
   -DBRISKLET_SANITIZE=thread
 export TSAN_OPTIONS=halt_on_error=1
-(cd build-tsan && ctest --output-on-failure -R "^(engine|plugin|lv2|tools)\\.Threads\\.")
+(cd build-tsan && ctest --output-on-failure -R "^(engine|plugin|lv2|tools|clap)\\.Threads\\.")
 
 echo "== fuzz targets"
 # clang's libFuzzer, with AddressSanitizer and UndefinedBehaviorSanitizer in the targets and in the

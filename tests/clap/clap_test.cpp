@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "binding/BankState.h"
@@ -818,6 +820,56 @@ TEST_F(Lifecycle, MainThreadCallsFromAnotherThreadAreRefused) {
     g.mainThread = false;
     g.destroy();
     EXPECT_TRUE(g.timers.empty());
+}
+
+// ---- Threads -----------------------------------------------------------------------------------
+
+class Threads : public ClapTest {};
+
+// A host saves and loads the state and loads presets on its main thread while its audio thread
+// plays notes and moves controllers: every block stays finite, every save is a whole bank.
+TEST_F(Threads, StateAndPresetsOnTheMainThreadWhileTheAudioThreadPlays) {
+    claphost::Host& h = newClap();
+    ASSERT_TRUE(h.activate(kRate, 256));
+    ASSERT_TRUE(h.startProcessing());
+    const std::vector<uint8_t> blob = binding::encodeBank(distinctBank());
+    std::atomic<bool> done{false};
+    std::atomic<long> nonFinite{0};
+    std::thread audio([&] {
+        std::vector<float> l(256), r(256);
+        float* channels[2] = {l.data(), r.data()};
+        clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
+        claphost::EventQueue events;
+        claphost::OutputEvents told;
+        for (int block = 0; !done.load() || block < 200; ++block) {
+            events.clear();
+            events.add(claphost::midi(0, 0x90, 40 + block % 40, 100));
+            events.add(claphost::midi(100, 0xB0, 7, block % 128));
+            events.add(claphost::midi(200, 0x80, 40 + (block + 20) % 40, 0));
+            clap_process_t p{block * 256, 256, nullptr, nullptr, &output, 0, 1, events.input(), &told.list};
+            h.plugin->process(h.plugin, &p);
+            for (float v : l)
+                if (!std::isfinite(v)) ++nonFinite;
+            told.received.clear();
+        }
+    });
+    const auto* presets = h.extension<clap_plugin_preset_load_t>(CLAP_EXT_PRESET_LOAD);
+    const auto* params = h.extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    for (int round = 0; round < 6; ++round) {
+        Stream in{blob};
+        EXPECT_TRUE(load(h, in));
+        presets->from_location(h.plugin, CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, std::to_string(round).c_str());
+        const std::vector<uint8_t> bank = saved(h);
+        binding::Bank decoded;
+        std::string reason;
+        EXPECT_TRUE(binding::decodeBank(bank.data(), bank.size(), decoded, reason)) << reason;
+        double value = 0;
+        params->get_value(h.plugin, 0, &value);
+    }
+    done = true;
+    audio.join();
+    h.stopProcessing();
+    EXPECT_EQ(nonFinite.load(), 0);
 }
 
 }  // namespace
