@@ -13,7 +13,6 @@ namespace clapbinding {
 
 namespace {
 
-constexpr int kFactoryPresetCount = 11;
 constexpr char kProviderId[] = "com.tolvix.brisklet.factory-programs";
 constexpr char kVendor[] = "Tolvix";
 

@@ -231,7 +231,6 @@ Plugin::HostExtensions queryHostExtensions(const clap_host_t* host) {
     if (auto* e = hostExtension<clap_host_log_t>(host, CLAP_EXT_LOG); e && e->log) h.log = e;
     if (auto* e = hostExtension<clap_host_params_t>(host, CLAP_EXT_PARAMS); e && e->rescan && e->clear && e->request_flush)
         h.params = e;
-    if (auto* e = hostExtension<clap_host_state_t>(host, CLAP_EXT_STATE); e && e->mark_dirty) h.state = e;
     if (auto* e = hostExtension<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT);
         e && e->register_timer && e->unregister_timer)
         h.timers = e;

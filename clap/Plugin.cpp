@@ -16,7 +16,6 @@ namespace clapbinding {
 namespace {
 
 constexpr int kParamCount = binding::kParamCount;
-constexpr int kFactoryPresetCount = 11;  // programs 0..10 of a new bank
 constexpr uint32_t kAllParams = (1u << kParamCount) - 1;
 constexpr int kEditorWidth = 400, kEditorHeight = 100;
 

@@ -23,6 +23,7 @@
 namespace clapbinding {
 
 inline constexpr char kPluginId[] = "com.tolvix.brisklet";
+inline constexpr int kFactoryPresetCount = 11;  // programs 0..10 of a new bank, the factory programs
 const clap_plugin_descriptor_t& descriptor();
 
 // Instances alive, for the entry's count and the tests.
@@ -39,7 +40,6 @@ public:
         const clap_host_thread_check_t* threadCheck = nullptr;
         const clap_host_log_t* log = nullptr;
         const clap_host_params_t* params = nullptr;
-        const clap_host_state_t* state = nullptr;
         const clap_host_timer_support_t* timers = nullptr;
         const clap_host_posix_fd_support_t* fds = nullptr;
         const clap_host_preset_load_t* presetLoad = nullptr;
