@@ -16,15 +16,12 @@ namespace clapbinding {
 namespace {
 
 constexpr int kParamCount = binding::kParamCount;
-constexpr uint32_t kAllParams = (1u << kParamCount) - 1;
 constexpr int kEditorWidth = 400, kEditorHeight = 100;
 
 // After this many frames of exact zeros nothing the instrument holds can sound without a new
 // event: the echo ring's whole length (a quiet gap between a note and its echo is shorter) and
 // the voices' hold-off before they rest.
 constexpr uint64_t kSilenceBeforeSleep = (uint64_t{1} << 20) + 16384;
-
-std::atomic<int> instances{0};
 
 template <typename T>
 bool fits(const clap_event_header_t& e) {
@@ -61,8 +58,6 @@ bool silent(const float* left, const float* right, uint32_t frames) {
 
 }  // namespace
 
-int liveInstances() { return instances.load(); }
-
 const clap_plugin_t* Plugin::create(const clap_host_t* host) {
     if (host == nullptr || !clapVersionIsCompatible(host->clap_version)) return nullptr;
     return &(new Plugin(host))->record;
@@ -77,10 +72,9 @@ Plugin* Plugin::of(const clap_plugin_t* plugin) {
 Plugin::Plugin(const clap_host_t* host) : record(pluginRecord()), host(host) {
     record.plugin_data = this;
     for (auto& value : reported) value.store(0, std::memory_order_relaxed);
-    ++instances;
 }
 
-Plugin::~Plugin() { --instances; }
+Plugin::~Plugin() = default;
 
 bool Plugin::onMainThreadNow() const {
     const clap_host_thread_check_t* check = hostExtensions.threadCheck;
@@ -131,7 +125,8 @@ bool Plugin::activate(double sampleRate, uint32_t minFrames, uint32_t maxFrameCo
     // The instrument takes 8,000 to 768,000 Hz; at any other rate it would play out of tune.
     if (!(sampleRate >= 8000 && sampleRate <= 768000) || maxFrameCount == 0 || maxFrameCount > (1u << 24) ||
         minFrames > maxFrameCount) {
-        log(CLAP_LOG_HOST_MISBEHAVING, "activate: a sample rate of 8000 to 768000 Hz and a block length of 1 to 16777216 frames are needed");
+        log(CLAP_LOG_HOST_MISBEHAVING,
+            "activate: a sample rate of 8000 to 768000 Hz and blocks of 1 to 16777216 frames are needed");
         return false;
     }
     instrument->setFormat(sampleRate, static_cast<int>(maxFrameCount));
@@ -208,6 +203,8 @@ clap_process_status Plugin::process(const clap_process_t* p) {
 clap_process_status Plugin::sleepStatus(const float* left, const float* right, uint32_t frames, bool events) {
     if (asleep && !events) return CLAP_PROCESS_SLEEP;
     asleep = false;
+    // What an event starts may sound only after the block (a note at its last frame).
+    if (events) silentFrames = 0;
     if (frames == 0) return CLAP_PROCESS_CONTINUE;
     if (left[frames - 1] != 0 || right[frames - 1] != 0 || !silent(left, right, frames)) {
         silentFrames = 0;
@@ -241,8 +238,10 @@ void Plugin::readEvent(const clap_event_header_t& e, binding::EventScheduler* s)
                 setFromHost(e.time, *reinterpret_cast<const clap_event_param_value_t*>(&e), s);
             break;
         case CLAP_EVENT_TRANSPORT:
-            if (s != nullptr && fits<clap_event_transport_t>(e))
+            if (s != nullptr && fits<clap_event_transport_t>(e)) {
                 readTransport(*reinterpret_cast<const clap_event_transport_t*>(&e), e.time, *s);
+                lastTransport.header.size = 0;  // the next block's transport is taken whatever it holds
+            }
             break;
         case CLAP_EVENT_MIDI:
             if (s != nullptr && fits<clap_event_midi_t>(e)) {

@@ -26,9 +26,6 @@ inline constexpr char kPluginId[] = "com.tolvix.brisklet";
 inline constexpr int kFactoryPresetCount = 11;  // programs 0..10 of a new bank, the factory programs
 const clap_plugin_descriptor_t& descriptor();
 
-// Instances alive, for the entry's count and the tests.
-int liveInstances();
-
 class Plugin final : public binding::InstrumentListener {
 public:
     static const clap_plugin_t* create(const clap_host_t* host);

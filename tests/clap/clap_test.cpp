@@ -527,10 +527,12 @@ TEST_F(Sound, SleepsAfterLongDigitalSilenceAndWakesOnANote) {
     EXPECT_EQ(h.process(4096), CLAP_PROCESS_SLEEP);
     for (float v : h.left) ASSERT_EQ(v, 0.0f);
 
-    h.events.add(claphost::midi(100, 0x90, 60, 100));
+    // A note at the block's last frame sounds only in the next one: no sleep in between.
+    h.events.add(claphost::midi(4095, 0x90, 60, 100));
+    EXPECT_EQ(h.process(4096), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ(h.left[4094], 0.0f);
     EXPECT_EQ(h.process(4096), CLAP_PROCESS_CONTINUE);
     EXPECT_EQ(h.lastConstantMask, 0u);
-    EXPECT_EQ(h.left[99], 0.0f);
     double sum = 0;
     for (float v : h.left) sum += std::fabs(v);
     EXPECT_GT(sum, 1e-3);
