@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -187,6 +188,28 @@ TEST_F(Gui, HostsFdWatchDrivesThePanelWhereItHasNoTimers) {
     EXPECT_EQ(differing(pixelsWhenShowing(atRest), atRest), 0u);
     gui()->destroy(host->plugin);
     EXPECT_TRUE(host->fds.empty());
+}
+
+// set_scale goes to the instrument's editor scale: where the editor takes it, the size follows it
+// with the panel's proportions; where not, the panel keeps 400 x 100. get_size, adjust_size and
+// set_size agree either way.
+TEST_F(Gui, SizeFollowsTheScaleTheEditorTakes) {
+    ASSERT_TRUE(host->create());
+    const clap_plugin_gui_t* g = gui();
+    ASSERT_TRUE(g->create(host->plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE(g->set_scale(host->plugin, 0));
+    EXPECT_FALSE(g->set_scale(host->plugin, std::nan("")));
+    const bool taken = g->set_scale(host->plugin, 2.0);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(g->get_size(host->plugin, &w, &h));
+    EXPECT_EQ(w * 100, h * 400) << w << " x " << h;
+    if (!taken) EXPECT_EQ(w, 400u);
+    else EXPECT_GT(w, 400u);
+    uint32_t aw = 1, ah = 1;
+    ASSERT_TRUE(g->adjust_size(host->plugin, &aw, &ah));
+    EXPECT_EQ(aw, w);
+    EXPECT_EQ(ah, h);
+    EXPECT_TRUE(g->set_size(host->plugin, w, h));
 }
 
 TEST_F(Gui, RefusesWhatItCannotDoAndKeepsItsOneSize) {
