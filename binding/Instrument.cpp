@@ -83,6 +83,15 @@ VstIntPtr Instrument::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, f
     }
 }
 
+void Instrument::setFormat(double sampleRate, int maxBlock) {
+    rate = sampleRate;
+    blockSize = maxBlock;
+    publishTransport();
+    if (effect == nullptr) return;
+    dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+    dispatch(effSetBlockSize, 0, blockSize);
+}
+
 void Instrument::setActive(bool on) {
     if (on != isActive) dispatch(effMainsChanged, 0, on ? 1 : 0);
     isActive = on;

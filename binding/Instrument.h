@@ -49,6 +49,9 @@ public:
     // Suspends and closes the plug-in (it deletes itself); the destructor does it too.
     void close();
     AEffect* aeffect() const { return effect; }
+    // A new sample rate and longest block while suspended, for formats whose host tells them only
+    // when processing is set up (CLAP's activate).
+    void setFormat(double sampleRate, int maxBlock);
     double sampleRate() const { return rate; }
 
     // Parameters.

@@ -21,7 +21,16 @@ set(rules
   "tools|\"binding/"
   "resources|\"binding/"
   "binding|\"lv2/"
-  "binding|<(X11|cairo|windows\\.h|dlfcn\\.h)")
+  "binding|<(X11|cairo|windows\\.h|dlfcn\\.h)"
+  "host|\"clap/"
+  "framework|\"clap/"
+  "engine|\"clap/"
+  "editor|\"clap/"
+  "tools|\"clap/"
+  "resources|\"clap/"
+  "binding|\"clap/"
+  "lv2|\"clap/"
+  "clap|\"(lv2|tools)/")
 
 set(failures "")
 foreach(rule IN LISTS rules)

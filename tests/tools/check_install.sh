@@ -11,7 +11,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 # The LV2 bundle is checked where the build makes one.
 listed=$(cd "$prefix" && find . -type f ! -path './lib/lv2/*' | sort)
-expected=$(printf '%s\n' ./bin/brisklet ./lib/vst/Brisklet.so ./share/doc/brisklet/LICENSE \
+expected=$(printf '%s\n' ./bin/brisklet ./lib/clap/Brisklet.clap ./lib/vst/Brisklet.so ./share/doc/brisklet/LICENSE \
   ./share/doc/brisklet/README.md ./share/man/man1/brisklet.1.gz | sort)
 if [ "$listed" != "$expected" ]; then
   echo "installed files:"; echo "$listed"; echo "expected:"; echo "$expected"; exit 1

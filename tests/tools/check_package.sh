@@ -14,7 +14,7 @@ package=$work/brisklet_${version}_$(dpkg --print-architecture).deb
 
 dpkg-deb -x "$package" "$work/root"
 listed=$(cd "$work/root" && find . -type f ! -path './usr/lib/lv2/*' | sort)
-expected=$(printf '%s\n' ./usr/bin/brisklet ./usr/lib/vst/Brisklet.so ./usr/share/doc/brisklet/LICENSE \
+expected=$(printf '%s\n' ./usr/bin/brisklet ./usr/lib/clap/Brisklet.clap ./usr/lib/vst/Brisklet.so ./usr/share/doc/brisklet/LICENSE \
   ./usr/share/doc/brisklet/README.md ./usr/share/doc/brisklet/changelog.gz \
   ./usr/share/doc/brisklet/copyright ./usr/share/man/man1/brisklet.1.gz | sort)
 if [ "$listed" != "$expected" ]; then
