@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Counts how often Ardour 7's headless exporter crashes with an instrument in the session, by hand:
+#   scripts/ardour-export-crashes.sh [-n RUNS] [-j PARALLEL] [-b BUILD] VARIANT...
+# VARIANT is lv2 (build/Brisklet.lv2), vst2 (build/Brisklet.so) or fluid (Ardour's a-Fluid Synth).
+# Each variant gets one small session (a MIDI track holding the instrument, a 3-second MIDI region
+# of a chord), saved once; then ardour7-export renders it RUNS times, PARALLEL at once, each run in
+# a copy of the session with a private HOME. A run counts as a crash when the exporter dies by a
+# signal or glibc reports a heap fault; a run over 120 s counts as a hang. Every variant sees the
+# same plug-in paths, so only the instrument differs. EXTRA_ENV="NAME=value ..." is added to each
+# export's environment (MALLOC_CHECK_=3, MALLOC_PERTURB_=165, LD_PRELOAD=...).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=20 parallel=3 build=build
+while getopts n:j:b: opt; do
+  case $opt in
+    n) runs=$OPTARG ;;
+    j) parallel=$OPTARG ;;
+    b) build=$OPTARG ;;
+    *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+[ $# -gt 0 ] || { sed -n '2,4p' "$0" >&2; exit 2; }
+build=$(realpath "$build")
+[ -f "$build/Brisklet.so" ] && [ -d "$build/Brisklet.lv2" ] || { echo "build $build first" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ardour-export.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# One plug-in world for every variant: the VST 2 copy is old, so the scanner's cache entry counts.
+mkdir -p "$work/vst" "$work/lv2"
+cp "$build/Brisklet.so" "$work/vst/Brisklet.so"
+cp -r "$build/Brisklet.lv2" "$work/lv2/"
+touch -d 2001-01-01 "$work/vst/Brisklet.so"
+export LXVST_PATH=$work/vst LV2_PATH=$work/lv2:/usr/lib/lv2 LD_LIBRARY_PATH=/usr/lib/ardour7
+use_home() {
+  export HOME=$1 XDG_CONFIG_HOME=$1/.config XDG_CACHE_HOME=$1/.cache XDG_DATA_HOME=$1/.local/share
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+}
+use_home "$work/home"
+(cd "$work" && /usr/lib/ardour7/ardour-vst-scanner -q -f "$work/vst/Brisklet.so" >/dev/null 2>&1)
+
+cat >"$work/make.lua" <<'EOF'
+local dir, name, id = arg[1], arg[2], arg[3]
+AudioEngine:set_backend("None (Dummy)", "", "")
+local s = create_session(dir, name, 48000)
+assert(s, "cannot create the session")
+local info = nil
+for p in ARDOUR.LuaAPI.list_plugins():iter() do
+  if p.unique_id == id then info = p end
+end
+assert(info, "no plug-in " .. id)
+local midi = ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1)
+local audio = ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2)
+local t = s:new_midi_track(midi, audio, true, info, nil, nil, 1, "Synth", ARDOUR.PresentationInfo.max_order,
+  ARDOUR.TrackMode.Normal, true, false):front()
+-- Another thread connects the outputs to the master bus; a session saved before renders silence.
+for _ = 1, 500 do
+  if t:output():audio(0):connected() and t:output():audio(1):connected() then break end
+  ARDOUR.LuaAPI.usleep(10000)
+end
+assert(t:output():audio(0):connected() and t:output():audio(1):connected(), "outputs not connected")
+s:save_state("", false, false, false, false, false)
+close_session()
+EOF
+
+# A format-0 MIDI file, 1920 ticks a beat: C-E-G for two beats, then G for two.
+write_midi() {
+  local track='\x00\x90\x3c\x64\x00\x90\x40\x64\x00\x90\x43\x64\x9e\x00\x80\x3c\x00\x00\x80\x40\x00'
+  track+='\x00\x80\x43\x00\x00\x90\x43\x64\x9e\x00\x80\x43\x00\x00\xff\x2f\x00'
+  printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x07\x80MTrk\x00\x00\x00\x26'"$track" >"$1"
+}
+
+# Puts the MIDI file into the saved session as a region at 0 and sets the session range to 3 s
+# (superclock: 5880 ticks a frame at 48 kHz).
+add_region() {
+  local dir=$1 name file
+  name=$(basename "$dir")
+  file=$dir/$name.ardour
+  mkdir -p "$dir/interchange/$name/midifiles"
+  write_midi "$dir/interchange/$name/midifiles/Synth-1.mid"
+  local r='name="Synth-1" muted="0" opaque="1" locked="0" video-locked="0" automatic="0" whole-file="W"'
+  r+=' import="0" external="0" sync-marked="0" left-of-split="0" right-of-split="0" hidden="0"'
+  r+=' position-locked="0" valid-transients="0" start="b0" length="b7680@b0" position="b0" sync-position="b0"'
+  r+=' ancestral-start="b0" ancestral-length="b0@b0" stretch="1" shift="1" layering-index="0" tags=""'
+  r+=' type="midi" first-edit="nothing" source-0="90001" master-source-0="90001"'
+  sed -i -e 's|<Sources/>|<Sources><Source name="Synth-1.mid" type="midi" flags="" id="90001" origin=""/></Sources>|' \
+    -e "s|<Regions/>|<Regions><Region ${r/W/1} id=\"90002\"/></Regions>|" \
+    -e "s|\(<Playlist [^>]*name=\"Synth\" type=\"midi\"[^>/]*\)/>|\1><Region ${r/W/0} id=\"90003\"/></Playlist>|" \
+    -e 's|<Locations/>|<Locations><Location id="90004" name="session" start="a0" end="a846720000" flags="IsSessionRange" locked="0" timestamp="0" cue="0"/></Locations>|' \
+    "$file"
+  grep -q 'id="90003"' "$file" && grep -q 'id="90004"' "$file" || { echo "cannot add the region to $file" >&2; exit 1; }
+}
+
+plugin_id() {
+  case $1 in
+    lv2) echo urn:tolvix:brisklet ;;
+    fluid) echo urn:ardour:a-fluidsynth ;;
+    vst2) sed -n 's/.*<VST2Info[^>]* id="\([0-9-]*\)".*/\1/p' "$work"/home/.cache/ardour7/vst/*.v2i | head -1 ;;
+    *) echo "unknown variant $1" >&2; exit 2 ;;
+  esac
+}
+
+# One export of a copy of the variant's session; prints its outcome word.
+export_once() {
+  local variant=$1 i=$2 run=$work/runs/$1-$2 rc=0
+  mkdir -p "$run"
+  cp -a "$work/home" "$run/home"
+  cp -a "$work/sessions/$variant" "$run/$variant"
+  (
+    cd "$run"
+    use_home "$run/home"
+    # shellcheck disable=SC2086 # EXTRA_ENV is a list of NAME=value words
+    env ${EXTRA_ENV:-} timeout -k 5 120 ardour7-export "$run/$variant" "$variant" \
+      -o "$run/out.wav" </dev/null >"$run/log" 2>&1
+  ) || rc=$?
+  local what=ok
+  if grep -qE 'free\(\)|corrupted|malloc|double free|munmap_chunk|realloc\(\)' "$run/log"; then what=heap
+  elif [ $rc -eq 124 ] || [ $rc -eq 137 ]; then what=hang
+  elif [ $rc -gt 128 ]; then what=signal$((rc - 128))
+  elif [ $rc -ne 0 ] || [ ! -s "$run/out.wav" ]; then what=failed$rc
+  fi
+  if [ "$what" != ok ]; then
+    mkdir -p "$work/kept"
+    cp "$run/log" "$work/kept/$variant-$i.log"
+  fi
+  rm -rf "$run"
+  echo "$variant $what"
+}
+export -f export_once use_home
+export work
+
+mkdir -p "$work/sessions" "$work/runs"
+for variant in "$@"; do
+  id=$(plugin_id "$variant")
+  (cd "$work" && timeout 120 ardour7-lua "$work/make.lua" "$work/sessions/$variant" \
+    "$variant" "$id" >"$work/make-$variant.log" 2>&1) || { cat "$work/make-$variant.log" >&2; exit 1; }
+  add_region "$work/sessions/$variant"
+done
+
+for i in $(seq "$runs"); do for variant in "$@"; do echo "$variant $i"; done; done |
+  xargs -P "$parallel" -n 2 bash -c 'export_once "$0" "$1"' | tee "$work/outcomes"
+echo "--- exports per variant: outcome counts"
+for variant in "$@"; do
+  printf '%s:' "$variant"
+  awk -v v="$variant" '$1 == v { n[$2]++; t++ } END { for (k in n) printf " %s %d", k, n[k]; printf " (of %d)\n", t }' \
+    "$work/outcomes"
+done
+if [ -d "$work/kept" ] && [ -n "${KEEP_LOGS:-}" ]; then
+  mkdir -p "$KEEP_LOGS" && cp "$work"/kept/* "$KEEP_LOGS"/ && echo "logs of failed runs in $KEEP_LOGS"
+fi
