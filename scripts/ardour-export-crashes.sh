@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Counts how often Ardour 7's headless exporter crashes with an instrument in the session, by hand:
-#   scripts/ardour-export-crashes.sh [-n RUNS] [-j PARALLEL] [-b BUILD] VARIANT...
-# VARIANT is lv2 (build/Brisklet.lv2), vst2 (build/Brisklet.so) or fluid (Ardour's a-Fluid Synth).
-# Each variant gets one small session (a MIDI track holding the instrument, a 3-second MIDI region
-# of a chord), saved once; then ardour7-export renders it RUNS times, PARALLEL at once, each run in
-# a copy of the session with a private HOME. A run counts as a crash when the exporter dies by a
+#   scripts/ardour-export-crashes.sh [-n RUNS] [-j PARALLEL] [-b BUILD] [-m MODE] VARIANT...
+# VARIANT is lv2 (build/Brisklet.lv2), vst2 (build/Brisklet.so), fluid (Ardour's a-Fluid Synth) or
+# none (the MIDI track without an instrument). Each variant gets one small session (a MIDI track
+# holding the instrument, a 3-second MIDI region of a chord), saved once; then it is exported RUNS
+# times, PARALLEL at once, each run in a copy of the session with a private HOME. MODE export (the
+# default) runs ardour7-export; lua runs an ardour7-lua process that loads the session and twice
+# sets the instrument's first parameter and exports (simple_export); lua-off does the same with the
+# instrument deactivated. A run counts as a crash when the exporter dies by a
 # signal or glibc reports a heap fault; a run over 120 s counts as a hang. Every variant sees the
 # same plug-in paths, so only the instrument differs. EXTRA_ENV="NAME=value ..." is added to each
 # export's environment (MALLOC_CHECK_=3, MALLOC_PERTURB_=165, LD_PRELOAD=...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=20 parallel=3 build=build
-while getopts n:j:b: opt; do
+runs=20 parallel=3 build=build mode=export
+while getopts n:j:b:m: opt; do
   case $opt in
     n) runs=$OPTARG ;;
     j) parallel=$OPTARG ;;
     b) build=$OPTARG ;;
+    m) mode=$OPTARG ;;
     *) exit 2 ;;
   esac
 done
@@ -41,7 +45,7 @@ use_home "$work/home"
 (cd "$work" && /usr/lib/ardour7/ardour-vst-scanner -q -f "$work/vst/Brisklet.so" >/dev/null 2>&1)
 
 cat >"$work/make.lua" <<'EOF'
-local dir, name, id = arg[1], arg[2], arg[3]
+local dir, name, id, bare = arg[1], arg[2], arg[3], arg[4] == "bare"
 AudioEngine:set_backend("None (Dummy)", "", "")
 local s = create_session(dir, name, 48000)
 assert(s, "cannot create the session")
@@ -60,7 +64,28 @@ for _ = 1, 500 do
   ARDOUR.LuaAPI.usleep(10000)
 end
 assert(t:output():audio(0):connected() and t:output():audio(1):connected(), "outputs not connected")
+if bare then t:remove_processor(t:nth_plugin(0), nil, true) end
 s:save_state("", false, false, false, false, false)
+close_session()
+EOF
+
+cat >"$work/export.lua" <<'EOF'
+local dir, name, out, off = arg[1], arg[2], arg[3], arg[4] == "off"
+AudioEngine:set_backend("None (Dummy)", "", "")
+local s = load_session(dir, name)
+assert(s, "cannot load the session")
+local proc = s:route_by_name("Synth"):nth_plugin(0)
+local insert = not proc:isnil() and proc:to_insert() or nil
+if off and insert then insert:deactivate() end
+for pass = 1, 2 do
+  if insert then ARDOUR.LuaAPI.set_plugin_insert_param(insert, 0, 0.3 + 0.2 * pass) end
+  local e = s:simple_export()
+  e:set_name("out-" .. pass)
+  e:set_folder(out)
+  e:set_range(s:current_start_sample(), s:current_end_sample())
+  e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348")  -- wav.preset
+  assert(e:check_outputs() and e:run_export(), "export failed")
+end
 close_session()
 EOF
 
@@ -96,6 +121,7 @@ plugin_id() {
   case $1 in
     lv2) echo urn:tolvix:brisklet ;;
     fluid) echo urn:ardour:a-fluidsynth ;;
+    none) echo urn:ardour:a-fluidsynth ;;  # removed again
     vst2) sed -n 's/.*<VST2Info[^>]* id="\([0-9-]*\)".*/\1/p' "$work"/home/.cache/ardour7/vst/*.v2i | head -1 ;;
     *) echo "unknown variant $1" >&2; exit 2 ;;
   esac
@@ -110,15 +136,20 @@ export_once() {
   (
     cd "$run"
     use_home "$run/home"
+    case $mode in
+      export) set -- ardour7-export "$run/$variant" "$variant" -o "$run/out-1.wav" ;;
+      lua) set -- ardour7-lua "$work/export.lua" "$run/$variant" "$variant" "$run" on ;;
+      lua-off) set -- ardour7-lua "$work/export.lua" "$run/$variant" "$variant" "$run" off ;;
+      *) echo "unknown mode $mode" >&2; exit 2 ;;
+    esac
     # shellcheck disable=SC2086 # EXTRA_ENV is a list of NAME=value words
-    env ${EXTRA_ENV:-} timeout -k 5 120 ardour7-export "$run/$variant" "$variant" \
-      -o "$run/out.wav" </dev/null >"$run/log" 2>&1
+    env ${EXTRA_ENV:-} timeout -k 5 120 "$@" </dev/null >"$run/log" 2>&1
   ) || rc=$?
   local what=ok
   if grep -qE 'free\(\)|corrupted|malloc|double free|munmap_chunk|realloc\(\)' "$run/log"; then what=heap
   elif [ $rc -eq 124 ] || [ $rc -eq 137 ]; then what=hang
   elif [ $rc -gt 128 ]; then what=signal$((rc - 128))
-  elif [ $rc -ne 0 ] || [ ! -s "$run/out.wav" ]; then what=failed$rc
+  elif [ $rc -ne 0 ] || [ ! -s "$run/out-1.wav" ]; then what=failed$rc
   fi
   if [ "$what" != ok ]; then
     mkdir -p "$work/kept"
@@ -128,13 +159,13 @@ export_once() {
   echo "$variant $what"
 }
 export -f export_once use_home
-export work
+export work mode
 
 mkdir -p "$work/sessions" "$work/runs"
 for variant in "$@"; do
   id=$(plugin_id "$variant")
   (cd "$work" && timeout 120 ardour7-lua "$work/make.lua" "$work/sessions/$variant" \
-    "$variant" "$id" >"$work/make-$variant.log" 2>&1) || { cat "$work/make-$variant.log" >&2; exit 1; }
+    "$variant" "$id" "$([ "$variant" = none ] && echo bare)" >"$work/make-$variant.log" 2>&1) || { cat "$work/make-$variant.log" >&2; exit 1; }
   add_region "$work/sessions/$variant"
 done
 
