@@ -7,7 +7,8 @@
 # times, PARALLEL at once, each run in a copy of the session with a private HOME. MODE export (the
 # default) runs ardour7-export; lua runs an ardour7-lua process that loads the session and twice
 # sets the instrument's first parameter and exports (simple_export); lua-off does the same with the
-# instrument deactivated. A run counts as a crash when the exporter dies by a
+# instrument deactivated; lua-new makes the session (without the region) in the exporting process,
+# then twice sets the parameter, saves and exports. A run counts as a crash when the exporter dies by a
 # signal or glibc reports a heap fault; a run over 120 s counts as a hang. Every variant sees the
 # same plug-in paths, so only the instrument differs. EXTRA_ENV="NAME=value ..." is added to each
 # export's environment (MALLOC_CHECK_=3, MALLOC_PERTURB_=165, LD_PRELOAD=...).
@@ -44,8 +45,9 @@ use_home() {
 use_home "$work/home"
 (cd "$work" && /usr/lib/ardour7/ardour-vst-scanner -q -f "$work/vst/Brisklet.so" >/dev/null 2>&1)
 
+# make.lua DIR NAME ID [bare|OUT]: makes and saves the session; with OUT it then exports it twice.
 cat >"$work/make.lua" <<'EOF'
-local dir, name, id, bare = arg[1], arg[2], arg[3], arg[4] == "bare"
+local dir, name, id, bare, out = arg[1], arg[2], arg[3], arg[4] == "bare", arg[5]
 AudioEngine:set_backend("None (Dummy)", "", "")
 local s = create_session(dir, name, 48000)
 assert(s, "cannot create the session")
@@ -66,6 +68,17 @@ end
 assert(t:output():audio(0):connected() and t:output():audio(1):connected(), "outputs not connected")
 if bare then t:remove_processor(t:nth_plugin(0), nil, true) end
 s:save_state("", false, false, false, false, false)
+local insert = not bare and t:nth_plugin(0):to_insert() or nil
+for pass = 1, out and 2 or 0 do
+  if insert then ARDOUR.LuaAPI.set_plugin_insert_param(insert, 0, 0.3 + 0.2 * pass) end
+  s:save_state("", false, false, false, false, false)
+  local e = s:simple_export()
+  e:set_name("out-" .. pass)
+  e:set_folder(out)
+  e:set_range(0, 3 * 48000)
+  e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348")  -- wav.preset
+  assert(e:check_outputs() and e:run_export(), "export failed")
+end
 close_session()
 EOF
 
@@ -140,6 +153,10 @@ export_once() {
       export) set -- ardour7-export "$run/$variant" "$variant" -o "$run/out-1.wav" ;;
       lua) set -- ardour7-lua "$work/export.lua" "$run/$variant" "$variant" "$run" on ;;
       lua-off) set -- ardour7-lua "$work/export.lua" "$run/$variant" "$variant" "$run" off ;;
+      lua-new)
+        rm -rf "${run:?}/$variant"
+        set -- ardour7-lua "$work/make.lua" "$run/$variant" "$variant" "$(plugin_id "$variant")" \
+          "$([ "$variant" = none ] && echo bare || echo on)" "$run" ;;
       *) echo "unknown mode $mode" >&2; exit 2 ;;
     esac
     # shellcheck disable=SC2086 # EXTRA_ENV is a list of NAME=value words
@@ -158,7 +175,7 @@ export_once() {
   rm -rf "$run"
   echo "$variant $what"
 }
-export -f export_once use_home
+export -f export_once use_home plugin_id
 export work mode
 
 mkdir -p "$work/sessions" "$work/runs"
