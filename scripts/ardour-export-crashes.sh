@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Counts how often Ardour 7's headless exporter crashes with an instrument in the session, by hand:
-#   scripts/ardour-export-crashes.sh [-n RUNS] [-j PARALLEL] [-b BUILD] [-m MODE] VARIANT...
+#   scripts/ardour-export-crashes.sh [-n RUNS] [-j PARALLEL] [-b BUILD] [-m MODE] [-r] VARIANT...
 # VARIANT is lv2 (build/Brisklet.lv2), vst2 (build/Brisklet.so), fluid (Ardour's a-Fluid Synth) or
 # none (the MIDI track without an instrument). Each variant gets one small session (a MIDI track
 # holding the instrument, a 3-second MIDI region of a chord), saved once; then it is exported RUNS
@@ -8,19 +8,22 @@
 # default) runs ardour7-export; lua runs an ardour7-lua process that loads the session and twice
 # sets the instrument's first parameter and exports (simple_export); lua-off does the same with the
 # instrument deactivated; lua-new makes the session (without the region) in the exporting process,
-# then twice sets the parameter, saves and exports. A run counts as a crash when the exporter dies by a
+# then twice sets the parameter, saves and exports. The Lua scripts drop their references to the
+# track and the plug-in before they close the session; -r keeps them (the script's objects are
+# then destroyed after the session, when Lua's collector runs at exit). A run counts as a crash when the exporter dies by a
 # signal or glibc reports a heap fault; a run over 120 s counts as a hang. Every variant sees the
 # same plug-in paths, so only the instrument differs. EXTRA_ENV="NAME=value ..." is added to each
 # export's environment (MALLOC_CHECK_=3, MALLOC_PERTURB_=165, LD_PRELOAD=...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=20 parallel=3 build=build mode=export
-while getopts n:j:b:m: opt; do
+while getopts n:j:b:m:r opt; do
   case $opt in
     n) runs=$OPTARG ;;
     j) parallel=$OPTARG ;;
     b) build=$OPTARG ;;
     m) mode=$OPTARG ;;
+    r) export HOLD_REFERENCES=1 ;;
     *) exit 2 ;;
   esac
 done
@@ -58,7 +61,7 @@ end
 assert(info, "no plug-in " .. id)
 local midi = ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1)
 local audio = ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2)
-local t = s:new_midi_track(midi, audio, true, info, nil, nil, 1, "Synth", ARDOUR.PresentationInfo.max_order,
+t = s:new_midi_track(midi, audio, true, info, nil, nil, 1, "Synth", ARDOUR.PresentationInfo.max_order,
   ARDOUR.TrackMode.Normal, true, false):front()
 -- Another thread connects the outputs to the master bus; a session saved before renders silence.
 for _ = 1, 500 do
@@ -68,7 +71,7 @@ end
 assert(t:output():audio(0):connected() and t:output():audio(1):connected(), "outputs not connected")
 if bare then t:remove_processor(t:nth_plugin(0), nil, true) end
 s:save_state("", false, false, false, false, false)
-local insert = not bare and t:nth_plugin(0):to_insert() or nil
+insert = not bare and t:nth_plugin(0):to_insert() or nil
 for pass = 1, out and 2 or 0 do
   if insert then ARDOUR.LuaAPI.set_plugin_insert_param(insert, 0, 0.3 + 0.2 * pass) end
   s:save_state("", false, false, false, false, false)
@@ -79,6 +82,13 @@ for pass = 1, out and 2 or 0 do
   e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348")  -- wav.preset
   assert(e:check_outputs() and e:run_export(), "export failed")
 end
+-- A track, plug-in or export object that Lua still holds when the session closes is destroyed
+-- later, by the collector, and its destructor then reads and writes the closed session's memory.
+if os.getenv("HOLD_REFERENCES") == nil then
+  t, route, proc, insert = nil, nil, nil, nil
+  collectgarbage()
+  collectgarbage()
+end
 close_session()
 EOF
 
@@ -87,8 +97,9 @@ local dir, name, out, off = arg[1], arg[2], arg[3], arg[4] == "off"
 AudioEngine:set_backend("None (Dummy)", "", "")
 local s = load_session(dir, name)
 assert(s, "cannot load the session")
-local proc = s:route_by_name("Synth"):nth_plugin(0)
-local insert = not proc:isnil() and proc:to_insert() or nil
+route = s:route_by_name("Synth")
+proc = route:nth_plugin(0)
+insert = not proc:isnil() and proc:to_insert() or nil
 if off and insert then insert:deactivate() end
 for pass = 1, 2 do
   if insert then ARDOUR.LuaAPI.set_plugin_insert_param(insert, 0, 0.3 + 0.2 * pass) end
@@ -98,6 +109,13 @@ for pass = 1, 2 do
   e:set_range(s:current_start_sample(), s:current_end_sample())
   e:set_preset("75969a1c-3133-4694-864b-a1fa50e43348")  -- wav.preset
   assert(e:check_outputs() and e:run_export(), "export failed")
+end
+-- A track, plug-in or export object that Lua still holds when the session closes is destroyed
+-- later, by the collector, and its destructor then reads and writes the closed session's memory.
+if os.getenv("HOLD_REFERENCES") == nil then
+  t, route, proc, insert = nil, nil, nil, nil
+  collectgarbage()
+  collectgarbage()
 end
 close_session()
 EOF
