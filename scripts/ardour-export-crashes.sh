@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Counts how often Ardour 7's headless exporter crashes with an instrument in the session, by hand:
-#   scripts/ardour-export-crashes.sh [-n RUNS] [-j PARALLEL] [-b BUILD] [-m MODE] [-r] VARIANT...
+#   scripts/ardour-export-crashes.sh [-n RUNS] [-j PARALLEL] [-b BUILD] [-m MODE] [-r] [-g] VARIANT...
 # VARIANT is lv2 (build/Brisklet.lv2), vst2 (build/Brisklet.so), fluid (Ardour's a-Fluid Synth) or
 # none (the MIDI track without an instrument). Each variant gets one small session (a MIDI track
 # holding the instrument, a 3-second MIDI region of a chord), saved once; then it is exported RUNS
@@ -11,19 +11,23 @@
 # then twice sets the parameter, saves and exports. The Lua scripts drop their references to the
 # track and the plug-in before they close the session; -r keeps them (the script's objects are
 # then destroyed after the session, when Lua's collector runs at exit). A run counts as a crash when the exporter dies by a
-# signal or glibc reports a heap fault; a run over 120 s counts as a hang. Every variant sees the
+# signal or glibc reports a heap fault; a run over 120 s counts as a hang. -g preloads
+# scripts/guard-alloc.c into every export: a write past a block of 1 to 64 KB, or into one freed,
+# then faults at once with a backtrace (outcome "guard", its log kept). Every variant sees the
 # same plug-in paths, so only the instrument differs. EXTRA_ENV="NAME=value ..." is added to each
 # export's environment (MALLOC_CHECK_=3, MALLOC_PERTURB_=165, LD_PRELOAD=...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=20 parallel=3 build=build mode=export
-while getopts n:j:b:m:r opt; do
+guard=
+while getopts n:j:b:m:rg opt; do
   case $opt in
     n) runs=$OPTARG ;;
     j) parallel=$OPTARG ;;
     b) build=$OPTARG ;;
     m) mode=$OPTARG ;;
     r) export HOLD_REFERENCES=1 ;;
+    g) guard=1 ;;
     *) exit 2 ;;
   esac
 done
@@ -34,6 +38,11 @@ build=$(realpath "$build")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ardour-export.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+
+if [ -n "$guard" ]; then
+  cc -O2 -shared -fPIC -o "$work/guard-alloc.so" scripts/guard-alloc.c
+  export EXTRA_ENV="${EXTRA_ENV:-} LD_PRELOAD=$work/guard-alloc.so"
+fi
 
 # One plug-in world for every variant: the VST 2 copy is old, so the scanner's cache entry counts.
 mkdir -p "$work/vst" "$work/lv2"
@@ -181,7 +190,8 @@ export_once() {
     env ${EXTRA_ENV:-} timeout -k 5 120 "$@" </dev/null >"$run/log" 2>&1
   ) || rc=$?
   local what=ok
-  if grep -qE 'free\(\)|corrupted|malloc|double free|munmap_chunk|realloc\(\)' "$run/log"; then what=heap
+  if grep -q '^GUARD:' "$run/log"; then what=guard
+  elif grep -qE 'free\(\)|corrupted|malloc|double free|munmap_chunk|realloc\(\)' "$run/log"; then what=heap
   elif [ $rc -eq 124 ] || [ $rc -eq 137 ]; then what=hang
   elif [ $rc -gt 128 ]; then what=signal$((rc - 128))
   elif [ $rc -ne 0 ] || [ ! -s "$run/out-1.wav" ]; then what=failed$rc
