@@ -9,13 +9,14 @@
 # sets the instrument's first parameter and exports (simple_export); lua-off does the same with the
 # instrument deactivated; lua-new makes the session (without the region) in the exporting process,
 # then twice sets the parameter, saves and exports. The Lua scripts drop their references to the
-# track and the plug-in before they close the session; -r keeps them (the script's objects are
-# then destroyed after the session, when Lua's collector runs at exit). A run counts as a crash when the exporter dies by a
-# signal or glibc reports a heap fault; a run over 120 s counts as a hang. -g preloads
-# scripts/guard-alloc.c into every export: a write past a block of 1 to 64 KB, or into one freed,
-# then faults at once with a backtrace (outcome "guard", its log kept). Every variant sees the
-# same plug-in paths, so only the instrument differs. EXTRA_ENV="NAME=value ..." is added to each
-# export's environment (MALLOC_CHECK_=3, MALLOC_PERTURB_=165, LD_PRELOAD=...).
+# track and the plug-in before they close the session; -r keeps them in the exporting scripts (the
+# objects are then destroyed after the session, when Lua's collector runs at exit). A run counts
+# as a crash when the exporter dies by a signal or glibc reports a heap fault; a run over 120 s
+# counts as a hang. -g preloads scripts/guard-alloc.c into every export: a write past a block of 1
+# to 64 KB, or into one freed, then faults at once with a backtrace (outcome "guard", its log
+# kept; KEEP_LOGS=DIR keeps the logs of failed runs). Every variant sees the same plug-in paths, so
+# only the instrument differs. EXTRA_ENV="NAME=value ..." is added to each export's environment
+# (MALLOC_PERTURB_=165, GUARD_MIN=256, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=20 parallel=3 build=build mode=export
@@ -34,7 +35,10 @@ done
 shift $((OPTIND - 1))
 [ $# -gt 0 ] || { sed -n '2,4p' "$0" >&2; exit 2; }
 build=$(realpath "$build")
-[ -f "$build/Brisklet.so" ] && [ -d "$build/Brisklet.lv2" ] || { echo "build $build first" >&2; exit 2; }
+if [ ! -f "$build/Brisklet.so" ] || [ ! -d "$build/Brisklet.lv2" ]; then
+  echo "build $build first" >&2
+  exit 2
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ardour-export.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -92,7 +96,7 @@ for pass = 1, out and 2 or 0 do
   assert(e:check_outputs() and e:run_export(), "export failed")
 end
 -- A track, plug-in or export object that Lua still holds when the session closes is destroyed
--- later, by the collector, and its destructor then reads and writes the closed session's memory.
+-- later, by the collector, and its destructor then works through the freed session's memory.
 if os.getenv("HOLD_REFERENCES") == nil then
   t, route, proc, insert = nil, nil, nil, nil
   collectgarbage()
@@ -120,7 +124,7 @@ for pass = 1, 2 do
   assert(e:check_outputs() and e:run_export(), "export failed")
 end
 -- A track, plug-in or export object that Lua still holds when the session closes is destroyed
--- later, by the collector, and its destructor then reads and writes the closed session's memory.
+-- later, by the collector, and its destructor then works through the freed session's memory.
 if os.getenv("HOLD_REFERENCES") == nil then
   t, route, proc, insert = nil, nil, nil, nil
   collectgarbage()
@@ -133,6 +137,7 @@ EOF
 write_midi() {
   local track='\x00\x90\x3c\x64\x00\x90\x40\x64\x00\x90\x43\x64\x9e\x00\x80\x3c\x00\x00\x80\x40\x00'
   track+='\x00\x80\x43\x00\x00\x90\x43\x64\x9e\x00\x80\x43\x00\x00\xff\x2f\x00'
+  # shellcheck disable=SC2059 # the track's bytes are printf escapes
   printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x07\x80MTrk\x00\x00\x00\x26'"$track" >"$1"
 }
 
@@ -154,7 +159,10 @@ add_region() {
     -e "s|\(<Playlist [^>]*name=\"Synth\" type=\"midi\"[^>/]*\)/>|\1><Region ${r/W/0} id=\"90003\"/></Playlist>|" \
     -e 's|<Locations/>|<Locations><Location id="90004" name="session" start="a0" end="a846720000" flags="IsSessionRange" locked="0" timestamp="0" cue="0"/></Locations>|' \
     "$file"
-  grep -q 'id="90003"' "$file" && grep -q 'id="90004"' "$file" || { echo "cannot add the region to $file" >&2; exit 1; }
+  if ! grep -q 'id="90003"' "$file" || ! grep -q 'id="90004"' "$file"; then
+    echo "cannot add the region to $file" >&2
+    exit 1
+  fi
 }
 
 plugin_id() {
@@ -209,18 +217,22 @@ export work mode
 mkdir -p "$work/sessions" "$work/runs"
 for variant in "$@"; do
   id=$(plugin_id "$variant")
-  (cd "$work" && timeout 120 ardour7-lua "$work/make.lua" "$work/sessions/$variant" \
-    "$variant" "$id" "$([ "$variant" = none ] && echo bare)" >"$work/make-$variant.log" 2>&1) || { cat "$work/make-$variant.log" >&2; exit 1; }
+  if ! (cd "$work" && env -u HOLD_REFERENCES timeout 120 ardour7-lua "$work/make.lua" "$work/sessions/$variant" \
+    "$variant" "$id" "$([ "$variant" = none ] && echo bare)" >"$work/make-$variant.log" 2>&1); then
+    cat "$work/make-$variant.log" >&2
+    exit 1
+  fi
   add_region "$work/sessions/$variant"
 done
 
+# shellcheck disable=SC2016 # expanded by the bash that xargs starts
 for i in $(seq "$runs"); do for variant in "$@"; do echo "$variant $i"; done; done |
   xargs -P "$parallel" -n 2 bash -c 'export_once "$0" "$1"' | tee "$work/outcomes"
 echo "--- exports per variant: outcome counts"
 for variant in "$@"; do
   printf '%s:' "$variant"
-  awk -v v="$variant" '$1 == v { n[$2]++; t++ } END { for (k in n) printf " %s %d", k, n[k]; printf " (of %d)\n", t }' \
-    "$work/outcomes"
+  awk -v v="$variant" '$1 == v { n[$2]++; t++ }
+    END { for (k in n) printf " %s %d", k, n[k]; printf " (of %d)\n", t }' "$work/outcomes"
 done
 if [ -d "$work/kept" ] && [ -n "${KEEP_LOGS:-}" ]; then
   mkdir -p "$KEEP_LOGS" && cp "$work"/kept/* "$KEEP_LOGS"/ && echo "logs of failed runs in $KEEP_LOGS"
