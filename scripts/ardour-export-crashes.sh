@@ -34,6 +34,10 @@ while getopts n:j:b:m:rg opt; do
 done
 shift $((OPTIND - 1))
 [ $# -gt 0 ] || { sed -n '2,4p' "$0" >&2; exit 2; }
+if ! command -v ardour7-lua >/dev/null || ! command -v ardour7-export >/dev/null; then
+  echo "needs Ardour 7's headless tools: apt-get install ardour" >&2
+  exit 2
+fi
 build=$(realpath "$build")
 if [ ! -f "$build/Brisklet.so" ] || [ ! -d "$build/Brisklet.lv2" ]; then
   echo "build $build first" >&2
