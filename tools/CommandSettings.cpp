@@ -34,3 +34,7 @@ void selectProgramOrFail(const PluginHost& host, const std::string& numberOrName
     if (program < 0) failCommand("the plug-in has no program '" + numberOrName + "'");
     host.dispatch(effSetProgram, 0, program);
 }
+
+void setEditorScale(const PluginHost& host, float scale) {
+    host.dispatch(effVendorSpecific, kVendorEditorScale, kVendorEditorScaleValue, nullptr, scale);
+}

@@ -18,3 +18,7 @@ void applyParamSettings(const PluginHost& host, const std::vector<ParamSetting>&
 
 // Selects a program given by number or name (effSetProgram).
 void selectProgramOrFail(const PluginHost& host, const std::string& numberOrName);
+
+// Asks the plug-in's editor to open at this scale, through the editor-scale vendor call
+// (effVendorSpecific); a plug-in that does not take it keeps its own.
+void setEditorScale(const PluginHost& host, float scale);

@@ -18,13 +18,7 @@ std::unique_ptr<HostWindow> HostWindow::create(int width, int height, const char
     w->window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0,
                                     BlackPixel(display, screen), BlackPixel(display, screen));
     XStoreName(display, w->window, title);
-    // A fixed size: the editor does not resize.
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = width;
-    hints->min_height = hints->max_height = height;
-    XSetWMNormalHints(display, w->window, hints);
-    XFree(hints);
+    w->fixSize(width, height);
     Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, w->window, &deleteAtom, 1);
     w->deleteAtom = deleteAtom;
@@ -54,6 +48,22 @@ bool HostWindow::handleEvents() {
             onKey(XLookupKeysym(&event.xkey, 0), event.type == KeyPress);
     }
     return !closed;
+}
+
+// A fixed size: the window is the editor's size, which changes only when the editor asks.
+void HostWindow::fixSize(int width, int height) {
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+}
+
+void HostWindow::resize(int width, int height) {
+    fixSize(width, height);
+    XResizeWindow(display, window, width, height);
+    XSync(display, False);
 }
 
 void HostWindow::setTitle(const std::string& title) {

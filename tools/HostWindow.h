@@ -20,6 +20,8 @@ public:
     bool handleEvents();
 
     void setTitle(const std::string& title);
+    // A new fixed size, for an editor that changed its own (audioMasterSizeWindow).
+    void resize(int width, int height);
     // Key presses and releases of these keys (X11 key symbols) come to onKey while the window has
     // the focus, even with the pointer over the editor; a held key reports one press.
     void takeKeys(const std::vector<unsigned long>& keysyms);
@@ -27,6 +29,7 @@ public:
 
 private:
     HostWindow() = default;
+    void fixSize(int width, int height);
 
     struct _XDisplay* display = nullptr;  // the host's own connection
     unsigned long window = 0;             // top-level window

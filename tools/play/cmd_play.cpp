@@ -40,6 +40,7 @@ struct PlayOptions {
     bool loop = false;
     bool noWindow = false;
     bool list = false;
+    float scale = 0;  // the editor's; 0: the plug-in chooses
 };
 
 // How play gives up before it plays: one line on standard error, exit status 2. What was opened
@@ -195,6 +196,7 @@ void play(const PlayOptions& o) {
     if (!o.midiFile.empty() && !readMidiFile(o.midiFile, audio->sampleRate(), o.tempo, song, error)) failToStart(error);
     if (!o.program.empty()) selectProgramOrFail(*host, o.program);
     applyParamSettings(*host, parseParamSettings(*host, o.params));
+    if (o.scale > 0) setEditorScale(*host, o.scale);
 
     std::vector<EventQueue*> queues = midi->queues();
     queues.push_back(&keyboardQueue);
@@ -240,6 +242,8 @@ void addPlayCommand(CLI::App& app) {
     cmd->add_option("--midi", o->midi, "MIDI input: PORT (number or name), API:PORT, API (alsa, jack), all or none");
     cmd->add_flag("--list", o->list, "List the audio APIs and devices and the MIDI inputs, then stop");
     cmd->add_flag("--no-window", o->noWindow, "Play without the panel's window");
+    cmd->add_option("--scale", o->scale, "The panel's scale, 1 to 4 (rounded to 1, 1.25, 1.5, 1.75, 2, 2.5, 3 or 4)")
+        ->check(CLI::PositiveNumber);
     cmd->add_flag("--loop", o->loop, "Play the song again and again");
     cmd->add_option("--program", o->program, "Program to start with, by number or name");
     cmd->add_option("--param", o->params, "Set a parameter, NAME=VALUE with VALUE from 0 to 1 (repeatable)")
