@@ -75,7 +75,7 @@ bool PluginEditor::open(void* systemWindow) {
     auto* toggle = new CBitmap(kToggleBitmap);
     auto* stepTrack = new CBitmap(kStepTrackBitmap);
     auto* stepHandle = new CBitmap(kStepHandleBitmap);
-    const float scale = chooseScale(systemWindow);
+    const float scale = chooseScale(systemWindow, systemWindow != nullptr);
     frame = new CFrame(CRect(0, 0, background->getWidth(), background->getHeight()), systemWindow, this, scale);
     frame->setBackground(background);
 

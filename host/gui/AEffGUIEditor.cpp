@@ -39,9 +39,10 @@ void AEffGUIEditor::setPanelSize(int32_t width, int32_t height) {
     rect = ERect{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
 }
 
-float AEffGUIEditor::chooseScale(void* window) {
+float AEffGUIEditor::chooseScale(void* window, bool onDesktop) {
     if (const float own = scaleFromText(std::getenv("BRISKLET_SCALE"))) return nearestScaleStep(own);
     if (hostScale > 0) return hostScale;
+    if (!onDesktop) return 1.0f;
     if (!desktopAsked || (window && !desktopAskedForWindow)) {
         desktop = CFrameWindow::desktopScale(window);
         desktopAsked = true;
@@ -50,7 +51,7 @@ float AEffGUIEditor::chooseScale(void* window) {
     return desktop > 0 ? nearestScaleStep(desktop) : 1.0f;
 }
 
-float AEffGUIEditor::getScale() { return frame ? frame->getScale() : chooseScale(nullptr); }
+float AEffGUIEditor::getScale() { return frame ? frame->getScale() : chooseScale(nullptr, true); }
 
 bool AEffGUIEditor::setScale(float requested) {
     if (std::isnan(requested)) return false;
@@ -69,14 +70,14 @@ void AEffGUIEditor::desktopScaleChanged(float newScale) {
 void AEffGUIEditor::applyPendingScale() {
     if (!rescalePending || (frame && frame->isBusy())) return;
     rescalePending = false;
-    if (!frame || !systemWindow || chooseScale(systemWindow) == frame->getScale()) return;
+    if (!frame || chooseScale(systemWindow, systemWindow != nullptr) == frame->getScale()) return;
     void* window = systemWindow;
     close();
-    if (open(window)) tellHostTheSize();
+    if (open(window) && window) tellHostTheSize();
 }
 
 void AEffGUIEditor::openedAt(float scale) {
-    if (reportedScale > 0 && reportedScale != scale) tellHostTheSize();
+    if (systemWindow && reportedScale > 0 && reportedScale != scale) tellHostTheSize();
 }
 
 void AEffGUIEditor::tellHostTheSize() {

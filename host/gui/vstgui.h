@@ -494,9 +494,10 @@ public:
 protected:
     // The panel's size in units; the rectangle for the host is this at the editor's scale.
     void setPanelSize(int32_t width, int32_t height);
-    // The scale to open at: BRISKLET_SCALE where it is set, else the host's, else the desktop's
-    // for a window inside systemWindow; rounded to the nearest step. 1 when none says.
-    float chooseScale(void* systemWindow);
+    // The scale to open at: BRISKLET_SCALE where it is set, else the host's, else (for a window on
+    // the desktop, inside systemWindow where it is known) the desktop's; rounded to the nearest
+    // step. 1 when none says: offscreen the desktop has no say.
+    float chooseScale(void* systemWindow, bool onDesktop);
     // The editor has opened at this scale: a host that sized its window for another one (from
     // getRect before the window was known) is asked to size it anew.
     void openedAt(float scale);

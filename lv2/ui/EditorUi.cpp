@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2_util.h>
+#include <lv2/options/options.h>
 
 #include <cstdint>
 #include <cstring>
@@ -36,6 +37,19 @@ const LV2_Atom* findProperty(const LV2_Atom_Object* object, LV2_URID key, LV2_UR
     return nullptr;
 }
 
+// The host's ui:scaleFactor option (a Float), or 0 when it gives none.
+float scaleFactorOption(const LV2_Feature* const* features, const LV2_URID_Map* map) {
+    const auto* options = static_cast<const LV2_Options_Option*>(lv2_features_data(features, LV2_OPTIONS__options));
+    if (!options || !map) return 0;
+    const LV2_URID scaleFactor = map->map(map->handle, LV2_UI__scaleFactor);
+    const LV2_URID atomFloat = map->map(map->handle, LV2_ATOM__Float);
+    for (const LV2_Options_Option* o = options; o->key != 0 || o->value != nullptr; ++o)
+        if (o->context == LV2_OPTIONS_INSTANCE && o->key == scaleFactor && o->type == atomFloat &&
+            o->size == sizeof(float) && o->value)
+            return *static_cast<const float*>(o->value);
+    return 0;
+}
+
 }  // namespace
 
 std::unique_ptr<EditorUi> EditorUi::create(const std::string& bundlePath, LV2UI_Write_Function write,
@@ -50,7 +64,8 @@ std::unique_ptr<EditorUi> EditorUi::create(const std::string& bundlePath, LV2UI_
     ui->write = write;
     ui->controller = controller;
     ui->touch = static_cast<const LV2UI_Touch*>(lv2_features_data(features, LV2_UI__touch));
-    if (const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map))) {
+    const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
+    if (map) {
         auto urid = [map](const char* uri) { return map->map(map->handle, uri); };
         ui->urids = {urid(LV2_ATOM__eventTransfer), urid(LV2_ATOM__Object), urid(LV2_ATOM__Int), urid(LV2_ATOM__Float),
                      urid(kParameterChangeUri),     urid(kParameterIndexUri),        urid(kParameterValueUri)};
@@ -62,6 +77,9 @@ std::unique_ptr<EditorUi> EditorUi::create(const std::string& bundlePath, LV2UI_
     ui->plugin->onBeginEdit = [ui = ui.get()](int index) { ui->touched(index, true); };
     ui->plugin->onEndEdit = [ui = ui.get()](int index) { ui->touched(index, false); };
 
+    // The host's scale for its UIs, where it gives one; else the editor takes the desktop's.
+    if (const float scale = scaleFactorOption(features, map); scale > 0)
+        ui->plugin->dispatch(effVendorSpecific, kVendorEditorScale, kVendorEditorScaleValue, nullptr, scale);
     ERect* rect = nullptr;
     ui->plugin->dispatch(effEditGetRect, 0, 0, &rect);
     if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) {
