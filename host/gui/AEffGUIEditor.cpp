@@ -73,6 +73,7 @@ void AEffGUIEditor::applyPendingScale() {
     if (!frame || chooseScale(systemWindow, systemWindow != nullptr) == frame->getScale()) return;
     void* window = systemWindow;
     close();
+    reportedScale = 0;  // the host hears of the new size once, here
     if (open(window) && window) tellHostTheSize();
 }
 

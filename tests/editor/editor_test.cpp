@@ -441,4 +441,17 @@ TEST_F(ScaledEditor, DragsGiveTheSameValuesAtEveryScale) {
     }
 }
 
+// The toolkits' scale settings are the desktop's word before Xft.dpi (which the window test sets
+// on its own server): GDK_SCALE first, then QT_SCALE_FACTOR.
+TEST(DesktopScale, GtkThenQtSettingsComeFirst) {
+    struct Case {
+        const char *gtk, *qt;
+        float scale;
+    };
+    for (const Case& c : {Case{"2", "1.5", 2}, Case{nullptr, "1.5", 1.5f}, Case{"junk", "3", 3}}) {
+        const support::ScopedVariable gtk("GDK_SCALE", c.gtk), qt("QT_SCALE_FACTOR", c.qt);
+        EXPECT_EQ(CFrameWindow::desktopScale(nullptr), c.scale) << (c.gtk ? c.gtk : "-") << " " << (c.qt ? c.qt : "-");
+    }
+}
+
 }  // namespace
