@@ -46,18 +46,28 @@ CBitmap::Pixels drawnAt(int32_t resourceID, const CBitmap::Pixels& unscaled, flo
     return p;
 }
 
-// The scaled resources in use, shared by every bitmap of the same id and scale (an editor holds
-// each knob's strip in a bitmap of its own). An entry lives while some bitmap holds it.
-std::shared_ptr<const CBitmap::Pixels> sharedDrawnAt(int32_t resourceID, const CBitmap::Pixels& unscaled, float scale) {
+// The scaled resources, shared by every bitmap of the same id and scale (an editor holds each
+// knob's strip in a bitmap of its own). An entry lives while some bitmap holds it; those of the
+// scale asked for last also stay decoded after that, so that an editor opened again at the same
+// scale (a host opens and closes editors all the time) finds them ready.
+std::shared_ptr<const CBitmap::Pixels> sharedDrawnAt(int32_t resourceID, const CBitmap::Pixels& unscaled,
+                                                     float scale) {
     static std::mutex lock;
     static std::map<std::pair<int32_t, float>, std::weak_ptr<const CBitmap::Pixels>> inUse;
+    static std::map<int32_t, std::shared_ptr<const CBitmap::Pixels>> ofLastScale;  // by id
+    static float lastScale = 0;
     const std::lock_guard<std::mutex> held(lock);
+    if (scale != lastScale) {
+        ofLastScale.clear();
+        lastScale = scale;
+    }
     std::weak_ptr<const CBitmap::Pixels>& entry = inUse[{resourceID, scale}];
     std::shared_ptr<const CBitmap::Pixels> pixels = entry.lock();
     if (!pixels) {
         pixels = std::make_shared<const CBitmap::Pixels>(drawnAt(resourceID, unscaled, scale));
         entry = pixels;
     }
+    ofLastScale[resourceID] = pixels;
     return pixels;
 }
 
