@@ -47,6 +47,10 @@ protected:
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 
+    // The editor's scale comes from these where it is not asked for: the tests start from 1x
+    // whatever the desktop they run on.
+    const support::ScopedVariable noOwnScale{"BRISKLET_SCALE", nullptr}, noGtkScale{"GDK_SCALE", nullptr},
+        noQtScale{"QT_SCALE_FACTOR", nullptr}, noDisplay{"DISPLAY", nullptr};
     PluginBase plugin{support::hostCallback, kBriskletParamCount, briskletParams, "Brisklet", "Brisklet", "Tolvix"};
     ScriptedPointer pointer;
 };
@@ -191,6 +195,7 @@ TEST_F(Editor, HostClosingTheEditorDuringADragEndsTheDrag) {
 // host hears nothing more from the instance, and the instance goes when the drag has unwound
 // (the leak checker sees it freed).
 TEST(EditorClose, HostDestroyingTheInstanceDuringADragEndsTheDrag) {
+    const support::ScopedVariable noOwnScale("BRISKLET_SCALE", nullptr);
     hostLog.clearRecords();
     auto* instance = new PluginBase(support::hostCallback, kBriskletParamCount, briskletParams, "Brisklet",
                                     "Brisklet", "Tolvix");  // effClose deletes it
@@ -273,8 +278,6 @@ protected:
     static CPoint device(CPoint units, float scale) {
         return {static_cast<int32_t>(std::ceil(units.h * scale)), static_cast<int32_t>(std::ceil(units.v * scale))};
     }
-
-    support::ScopedVariable noOwnScale{"BRISKLET_SCALE", nullptr};
 };
 
 TEST_F(ScaledEditor, TheVendorCallSetsTheSizeRoundedToAStep) {

@@ -51,6 +51,8 @@ void idleWhile(Plugin& plugin, HostWindow& window, const std::function<void()>& 
 TEST(EditorInXvfb, DragAKnobAndClickTheToggle) {
     const std::string program = support::findXvfb();
     if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    const support::ScopedVariable own("BRISKLET_SCALE", nullptr), gtk("GDK_SCALE", nullptr),
+        qt("QT_SCALE_FACTOR", nullptr);  // at 1x whatever the desktop the test runs on
     XInitThreads();
     support::Xvfb server(program);
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";

@@ -218,6 +218,8 @@ protected:
         const std::string program = support::findXvfb();
         if (program.empty()) return;
         XInitThreads();
+        // At 1x unless a test asks otherwise, whatever the desktop the tests run on.
+        for (const char* variable : {"BRISKLET_SCALE", "GDK_SCALE", "QT_SCALE_FACTOR"}) unsetenv(variable);
         server = std::make_unique<support::Xvfb>(program, "1024x768x24");  // room for the panel at 2x
         if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
     }
