@@ -21,27 +21,35 @@ int paeth(int left, int up, int corner) {
     return toUp <= toCorner ? up : corner;
 }
 
-// Undoes each row's filter in place; rows are 1 filter byte then rowBytes bytes.
+// Undoes each row's filter in place; rows are 1 filter byte then rowBytes bytes. One loop per
+// filter type, as the bytes of a row all take the same one.
 bool unfilter(std::vector<uint8_t>& raw, size_t rowBytes, int32_t rows, int channels) {
-    const uint8_t* previous = nullptr;
+    const size_t c = static_cast<size_t>(channels);
+    const std::vector<uint8_t> zeros(rowBytes);  // above the first row
+    const uint8_t* up = zeros.data();
     for (int32_t y = 0; y < rows; ++y) {
         uint8_t* row = raw.data() + y * (rowBytes + 1);
-        const uint8_t filter = row[0];
         uint8_t* p = row + 1;
-        for (size_t i = 0; i < rowBytes; ++i) {
-            const int left = i >= static_cast<size_t>(channels) ? p[i - channels] : 0;
-            const int up = previous ? previous[i] : 0;
-            const int corner = previous && i >= static_cast<size_t>(channels) ? previous[i - channels] : 0;
-            switch (filter) {
-                case 0: break;
-                case 1: p[i] = static_cast<uint8_t>(p[i] + left); break;
-                case 2: p[i] = static_cast<uint8_t>(p[i] + up); break;
-                case 3: p[i] = static_cast<uint8_t>(p[i] + (left + up) / 2); break;
-                case 4: p[i] = static_cast<uint8_t>(p[i] + paeth(left, up, corner)); break;
-                default: return false;
-            }
+        switch (row[0]) {
+            case 0: break;
+            case 1:
+                for (size_t i = c; i < rowBytes; ++i) p[i] = static_cast<uint8_t>(p[i] + p[i - c]);
+                break;
+            case 2:
+                for (size_t i = 0; i < rowBytes; ++i) p[i] = static_cast<uint8_t>(p[i] + up[i]);
+                break;
+            case 3:
+                for (size_t i = 0; i < c; ++i) p[i] = static_cast<uint8_t>(p[i] + up[i] / 2);
+                for (size_t i = c; i < rowBytes; ++i) p[i] = static_cast<uint8_t>(p[i] + (p[i - c] + up[i]) / 2);
+                break;
+            case 4:
+                for (size_t i = 0; i < c; ++i) p[i] = static_cast<uint8_t>(p[i] + paeth(0, up[i], 0));
+                for (size_t i = c; i < rowBytes; ++i)
+                    p[i] = static_cast<uint8_t>(p[i] + paeth(p[i - c], up[i], up[i - c]));
+                break;
+            default: return false;
         }
-        previous = p;
+        up = p;
     }
     return true;
 }

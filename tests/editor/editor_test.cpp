@@ -457,4 +457,32 @@ TEST(DesktopScale, GtkThenQtSettingsComeFirst) {
     }
 }
 
+// Every bitmap at every larger scale comes out of the module's resources as libpng (through
+// cairo) reads the generator's file: the toolkit's own PNG reading is exact.
+TEST(ScaledBitmaps, AreThePixelsOfTheGeneratorsFiles) {
+    for (int percent : {125, 150, 175, 200, 250, 300, 400})
+        for (int32_t id : {131, 132, 133, 134, 137, 139, 141, 142, 143, 145, 146, 147, 148, 149, 150}) {
+            const std::string path = std::string(BITMAP_DIR) + "/" + std::to_string(percent) + "/" +
+                                     std::to_string(id) + ".png";
+            SCOPED_TRACE(path);
+            cairo_surface_t* file = cairo_image_surface_create_from_png(path.c_str());
+            ASSERT_EQ(cairo_surface_status(file), CAIRO_STATUS_SUCCESS);
+            auto* bitmap = new CBitmap(id);
+            const CBitmap::Pixels& drawn = bitmap->pixelsAt(percent / 100.0f);
+            ASSERT_EQ(drawn.width, cairo_image_surface_get_width(file));
+            ASSERT_EQ(drawn.height, cairo_image_surface_get_height(file));
+            ASSERT_EQ(drawn.width, scaledPixels(bitmap->getWidth(), percent / 100.0f));
+            const uint8_t* data = cairo_image_surface_get_data(file);
+            const int stride = cairo_image_surface_get_stride(file);
+            int differing = 0;
+            for (int y = 0; y < drawn.height; ++y)
+                for (int x = 0; x < drawn.width; ++x)
+                    differing += (reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff) !=
+                                 drawn.pixels[y * drawn.width + x];
+            EXPECT_EQ(differing, 0);
+            bitmap->forget();
+            cairo_surface_destroy(file);
+        }
+}
+
 }  // namespace
