@@ -77,7 +77,7 @@ void addEditorCommand(CLI::App& app) {
         ->allow_extra_args(false);
     editor->add_option("--scale", options->scale,
                        "Draw the editor at this scale, 1 to 4 (rounded to 1, 1.25, 1.5, 1.75, 2, 2.5, 3 or 4)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(0.25f, 16.0f));
     editor->add_option("--plugin", options->plugin,
                        "VST 2 plug-in to load (default: Brisklet.so beside this program or in ../lib/vst)");
     editor->callback([options] { runEditor(*options); });

@@ -243,7 +243,7 @@ void addPlayCommand(CLI::App& app) {
     cmd->add_flag("--list", o->list, "List the audio APIs and devices and the MIDI inputs, then stop");
     cmd->add_flag("--no-window", o->noWindow, "Play without the panel's window");
     cmd->add_option("--scale", o->scale, "The panel's scale, 1 to 4 (rounded to 1, 1.25, 1.5, 1.75, 2, 2.5, 3 or 4)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(0.25f, 16.0f));
     cmd->add_flag("--loop", o->loop, "Play the song again and again");
     cmd->add_option("--program", o->program, "Program to start with, by number or name");
     cmd->add_option("--param", o->params, "Set a parameter, NAME=VALUE with VALUE from 0 to 1 (repeatable)")
