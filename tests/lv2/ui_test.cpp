@@ -95,6 +95,7 @@ public:
             if (name == "map") offered.push_back({LV2_URID__map, &map});
             if (name == "parent") offered.push_back({LV2_UI__parent, window->systemWindow()});
             if (name == "touch") offered.push_back({LV2_UI__touch, &touch});
+            if (name == "resize") offered.push_back({LV2_UI__resize, &resize});
             if (name == "options") {
                 options[0] = {LV2_OPTIONS_INSTANCE, 0, urid(LV2_UI__scaleFactor), sizeof scale, urid(LV2_ATOM__Float),
                               &scale};
@@ -160,6 +161,8 @@ public:
     std::function<void()> onWrite;  // runs inside each port write, as a host's own work would
     LV2_URID_Map map{this, &UiHost::mapUri};
     LV2UI_Touch touch{this, &UiHost::touched};
+    LV2UI_Resize resize{this, &UiHost::resized};
+    std::vector<std::pair<int, int>> sizes;  // what the UI asked through ui:resize
     float scale = 1;                  // the ui:scaleFactor that "options" gives
     LV2_Options_Option options[2]{};  // that option and the list's end
 
@@ -171,6 +174,10 @@ private:
             host->told.push_back({"write", port, *static_cast<const float*>(buffer)});
         else host->told.push_back({"bad write", port, 0});
         if (host->onWrite) host->onWrite();
+    }
+    static int resized(LV2UI_Feature_Handle handle, int width, int height) {
+        static_cast<UiHost*>(handle)->sizes.emplace_back(width, height);
+        return 0;
     }
     static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
         return static_cast<UiHost*>(handle)->urid(uri);
@@ -349,6 +356,34 @@ TEST_F(Ui, TheHostsScaleFactorDrawsThePanelAtThatScale) {
     EXPECT_EQ(host.told.back().port, uint32_t(kLfo1Sync));
     EXPECT_EQ(host.told.back().value, 1.0f);
     EXPECT_NEAR(host.told[host.told.size() - 3].value, 0.25f, 1e-5f) << "Pan's last write, as at 1x";
+}
+
+// A host that changes ui:scaleFactor while the UI runs (the options interface): the panel opens
+// again at the new scale, and our window and the host's (ui:resize) take its size.
+TEST_F(Ui, ANewScaleFactorFromTheHostResizesTheOpenPanel) {
+    host.window->resize(800, 200);
+    ASSERT_TRUE(host.open({"map", "parent", "touch", "resize", "options"}));
+    EXPECT_EQ(host.sizes, (std::vector<std::pair<int, int>>{{400, 100}}));
+    const auto* options =
+        static_cast<const LV2_Options_Interface*>(host.descriptor->extension_data(LV2_OPTIONS__interface));
+    ASSERT_NE(options, nullptr);
+    float scale = 2;
+    const LV2_Options_Option change[] = {
+        {LV2_OPTIONS_INSTANCE, 0, host.urid(LV2_UI__scaleFactor), sizeof scale, host.urid(LV2_ATOM__Float), &scale},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    EXPECT_EQ(options->set(host.handle, change), uint32_t(LV2_OPTIONS_SUCCESS));
+    EXPECT_EQ(host.sizes.back(), std::make_pair(800, 200));
+    host.idle();
+    Display* display = XOpenDisplay(nullptr);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, reinterpret_cast<uintptr_t>(host.widget), &attributes));
+    XCloseDisplay(display);
+    EXPECT_EQ(attributes.width, 800);
+    EXPECT_EQ(attributes.height, 200);
+    const LV2_Options_Option other[] = {
+        {LV2_OPTIONS_INSTANCE, 0, host.urid(LV2_ATOM__Int), sizeof scale, host.urid(LV2_ATOM__Float), &scale},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    EXPECT_EQ(options->set(host.handle, other), uint32_t(LV2_OPTIONS_ERR_BAD_KEY));
 }
 
 // A host may close the UI from inside a port write during a drag: the drag ends, nothing more
