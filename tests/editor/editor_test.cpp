@@ -356,7 +356,9 @@ TEST_F(ScaledEditor, The2xPanelIsThe1xPanelAtTwiceTheSize) {
         SCOPED_TRACE(plugin.getParams()[i].name);
         EXPECT_LT(difference(c->getSize()), 12.0);
         // One unit to the side is clearly not the control: the measure sees a misplacement.
-        if (c->getSize().width() == 20) EXPECT_GT(difference(c->getSize(), 2), difference(c->getSize()) + 4);
+        if (c->getSize().width() == 20) {
+            EXPECT_GT(difference(c->getSize(), 2), difference(c->getSize()) + 4);
+        }
     }
 }
 
