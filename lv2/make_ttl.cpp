@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "binding/ParamTexts.h"
 #include "engine/SynthPlugin.h"
-#include "framework/DisplaySpec.h"
 #include "framework/Program.h"
 #include "lv2/Ports.h"
 
@@ -80,36 +80,21 @@ bool readFactory(const std::string& folder, const FactoryProgram& entry, Factory
 }
 
 // A scale point: a value that shows label k of a stepped parameter (k / (steps - 1), the value the
-// editor snaps to). The waveform selectors, the filter's switch and the sync button are offered as
-// enumerations; the knobs that snap to labelled steps (tune, echo time) get the labels only and stay
-// continuous ports.
+// editor snaps to). The enumerated parameters (waveform selectors, the filter's switch, the sync
+// button) are offered as enumerations; the knobs that snap to labelled steps (tune, echo time) get
+// the labels only and stay continuous ports.
 struct Step {
     float value;
     std::string label;
 };
 
-// Labels of steps whose display spec has none: the filter type's switch and the toggles.
-std::vector<std::string> unlabelledSteps(const ParamDesc& p) {
-    if (p.kind == kToggleControl) return {"Off", "On"};
-    if (std::string(p.name) == "Vcf1FilterType") return {"Low-pass", "Band-pass", "High-pass"};
-    return {};
-}
-
-std::vector<Step> steps(const ParamDesc& p) {
-    const int32_t n = specStepCount(p.displaySpec);
-    std::vector<std::string> own = unlabelledSteps(p);
-    const int32_t count = !own.empty() ? static_cast<int32_t>(own.size()) : n;
+std::vector<Step> steps(int index) {
+    const std::vector<std::string> labels = binding::stepLabels(index);
     std::vector<Step> out;
-    for (int32_t k = 0; count > 1 && k < count; ++k) {
-        const float value = static_cast<float>(k) / static_cast<float>(count - 1);
-        char text[256];
-        specStringConvert(value, text, const_cast<char*>(p.displaySpec));
-        out.push_back({value, own.empty() ? std::string(text) : own[k]});
-    }
+    for (size_t k = 0; labels.size() > 1 && k < labels.size(); ++k)
+        out.push_back({static_cast<float>(k) / static_cast<float>(labels.size() - 1), labels[k]});
     return out;
 }
-
-bool isEnumeration(const ParamDesc& p) { return p.kind != kHorizontalKnob && p.kind != kVerticalKnob; }
 
 std::string controlPort(int index, const ParamDesc& p, float defaultValue) {
     std::ostringstream t;
@@ -119,9 +104,9 @@ std::string controlPort(int index, const ParamDesc& p, float defaultValue) {
       << "        lv2:name " << quoted(p.name) << " ;\n"
       << "        lv2:default " << decimal(defaultValue) << " ;\n"
       << "        lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;\n";
-    const std::vector<Step> list = steps(p);
+    const std::vector<Step> list = steps(index);
     if (!list.empty()) {
-        if (isEnumeration(p)) t << "        lv2:portProperty lv2:enumeration ;\n";
+        if (binding::valueCount(index) > 0) t << "        lv2:portProperty lv2:enumeration ;\n";
         t << "        lv2:scalePoint";
         for (size_t k = 0; k < list.size(); ++k)
             t << (k ? " ,\n            " : " ") << "[ rdfs:label " << quoted(list[k].label) << " ; rdf:value "
