@@ -43,6 +43,15 @@ bool Instrument::open(Entry entry, std::string& error) {
     return true;
 }
 
+void Instrument::setup(double sampleRate, int frames) {
+    rate = sampleRate;
+    blockSize = frames;
+    if (effect == nullptr) return;
+    dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+    dispatch(effSetBlockSize, 0, blockSize);
+    publishTransport();
+}
+
 Instrument::~Instrument() { close(); }
 
 void Instrument::close() {

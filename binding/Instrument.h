@@ -50,6 +50,9 @@ public:
     void close();
     AEffect* aeffect() const { return effect; }
     double sampleRate() const { return rate; }
+    // A new sample rate and block size for an open instrument (for the formats whose hosts tell
+    // them after creation); call it suspended.
+    void setup(double sampleRate, int blockSize);
 
     // Parameters.
     int paramCount() const { return effect ? effect->numParams : 0; }

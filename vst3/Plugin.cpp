@@ -314,7 +314,7 @@ void Plugin::applyPoint(ParamID id, int32 offset, ParamValue value) {
     if (isInstrumentParam(id)) {
         scheduler->parameter(offset, static_cast<int>(id), static_cast<float>(value));
     } else if (id == kProgramParam) {
-        scheduler->renderTo(offset);
+        scheduler->split(offset);
         applyProgram(toStep(value, kLastProgram));
     } else if (isControllerParam(id)) {
         controllerValues[id - kFirstControllerParam].store(static_cast<float>(clampUnit(value)), std::memory_order_relaxed);

@@ -21,7 +21,16 @@ set(rules
   "tools|\"binding/"
   "resources|\"binding/"
   "binding|\"lv2/"
-  "binding|<(X11|cairo|windows\\.h|dlfcn\\.h)")
+  "binding|<(X11|cairo|windows\\.h|dlfcn\\.h)"
+  "host|\"vst3/"
+  "framework|\"vst3/"
+  "engine|\"vst3/"
+  "editor|\"vst3/"
+  "tools|\"vst3/"
+  "resources|\"vst3/"
+  "binding|\"vst3/"
+  "lv2|\"vst3/"
+  "vst3|\"(lv2|tools)/")
 
 set(failures "")
 foreach(rule IN LISTS rules)

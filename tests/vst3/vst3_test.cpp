@@ -79,6 +79,8 @@ Script phrase(uint32_t blockFrames = 512, int program = -1) {
     s[0].midi = {{0, 0x90, 60, 100}, {37, 0x90, 64, 90}, {blockFrames - 1, 0x90, 67, 80}};
     s[10].midi = {{100, 0xB0, 1, 90}, {300, 0xE0, 0x00, 0x50}};
     s[30].midi = {{5, 0x80, 60, 0}, {6, 0x80, 64, 0}, {7, 0x90, 67, 0}};
+    for (Block& b : s)
+        for (Midi& m : b.midi) m.frame = std::min(m.frame, blockFrames - 1);  // within the block, as hosts give it
     return s;
 }
 
@@ -112,7 +114,9 @@ protected:
         std::string error;
         instances.push_back(Instance::create(loaded(), error));
         EXPECT_NE(instances.back(), nullptr) << error;
-        if (start) EXPECT_TRUE(instances.back()->start(rate, maxBlock));
+        if (start) {
+            EXPECT_TRUE(instances.back()->start(rate, maxBlock));
+        }
         return *instances.back();
     }
     PluginHost& newVst() {
