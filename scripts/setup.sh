@@ -15,6 +15,7 @@ packages=(
   dpkg-dev lintian file
   sordi lilv-utils liblilv-dev
   clang libclang-rt-14-dev
+  ardour
 )
 if [ "${1:-}" = windows ]; then
   # GoogleTest's sources are cross-built for the Windows tests; wine64 runs 64-bit programs and

@@ -379,6 +379,12 @@ void Plugin::applyProgram(int program) {
     if (program == current) return;
     if (current >= 0 && current <= kLastProgram) rememberProgram(current);
     driver->setProgram(program);
+    // The host learns the program's values: with this block's output changes while playing, at
+    // once otherwise.
+    if (std::this_thread::get_id() == audioThread.load(std::memory_order_relaxed))
+        movedInProcess.fetch_or((1u << binding::kParamCount) - 1, std::memory_order_relaxed);
+    else if (handler != nullptr)
+        handler->restartComponent(kParamValuesChanged);
 }
 
 void Plugin::rememberProgram(int program) {
@@ -557,7 +563,10 @@ tresult Plugin::setParamNormalized(ParamID id, ParamValue value) {
     if (!ready()) return kResultFalse;
     value = clampUnit(value);
     if (isInstrumentParam(id)) {
-        driver->setParameter(static_cast<int>(id), static_cast<float>(value));
+        // While the instance plays, the host sends the value to the processor with the next block,
+        // at its place among the block's other changes (after a program change it sends there, say);
+        // applying it here as well would land it in whatever program is current now.
+        if (!driver->active()) driver->setParameter(static_cast<int>(id), static_cast<float>(value));
     } else if (id == kProgramParam) {
         // While the instance plays, the next block makes the change, at its start.
         if (driver->active()) pendingProgram.store(toStep(value, kLastProgram), std::memory_order_relaxed);
