@@ -136,3 +136,30 @@ EDIT_KEY_DOWN, EDIT_KEY_UP = 59, 60
 write("host_calls", "key-down-opt-nan.bin", dispatch(EDIT_KEY_DOWN, index=ord("a"), value=0, opt=math.nan))
 write("host_calls", "key-up-opt-inf.bin", dispatch(EDIT_KEY_UP, index=0, value=11, opt=math.inf))
 write("host_calls", "key-down-opt-huge.bin", dispatch(EDIT_KEY_DOWN, index=0, value=13, opt=1e20))
+
+# --- VST 3 state -------------------------------------------------------------------------------
+def bank(current=0, programs=256, params=29, version=1, value=0.5):
+    """A bank stream: "BKLB", version, counts, current program, then names and values."""
+    body = b"".join(("Seed %d" % k).encode().ljust(24, b"\0") + struct.pack("<%df" % params, *[value] * params)
+                    for k in range(programs))
+    return b"BKLB" + struct.pack("<IIII", version, programs, params, current) + body
+
+
+def whole(stream, chunk=0):
+    return bytes([0, chunk]) + stream
+
+
+def changed(length_change, patches, chunk=0):
+    """The instance's own bank with bytes changed: (offset, byte) pairs."""
+    return bytes([1, chunk]) + struct.pack("<h", length_change) + b"".join(struct.pack("<HB", o, b) for o, b in patches)
+
+
+write("vst3_state", "whole-bank.bin", whole(bank(current=7)))
+write("vst3_state", "whole-bank-in-pieces.bin", whole(bank(current=255, value=2.0), chunk=7))
+write("vst3_state", "header-only.bin", whole(bank()[:20]))
+write("vst3_state", "wrong-counts.bin", whole(bank(programs=128, params=29)))
+write("vst3_state", "own-bank-unchanged.bin", changed(0, []))
+write("vst3_state", "own-bank-value-nan.bin", changed(0, [(20 + 24 + 3, 0x7F), (20 + 24 + 2, 0xC0)]))
+write("vst3_state", "own-bank-name-unterminated.bin", changed(0, [(20 + k, 0x41) for k in range(24)]))
+write("vst3_state", "own-bank-cut.bin", changed(-1, []))
+write("vst3_state", "own-bank-longer.bin", changed(9, [(16, 3)], chunk=200))

@@ -58,7 +58,7 @@ public:
     tresult VST3CALL read(void* buffer, int32 numBytes, int32* numBytesRead) override {
         if (numBytes < 0 || buffer == nullptr) return kInvalidArgument;
         size_t n = std::min<size_t>({static_cast<size_t>(numBytes), bytes.size() - position, chunk});
-        std::memcpy(buffer, bytes.data() + position, n);
+        if (n > 0) std::memcpy(buffer, bytes.data() + position, n);
         position += n;
         if (numBytesRead) *numBytesRead = static_cast<int32>(n);
         return kResultOk;
@@ -67,7 +67,7 @@ public:
         if (numBytes < 0 || buffer == nullptr) return kInvalidArgument;
         const size_t n = std::min<size_t>(static_cast<size_t>(numBytes), chunk);
         if (bytes.size() < position + n) bytes.resize(position + n);
-        std::memcpy(bytes.data() + position, buffer, n);
+        if (n > 0) std::memcpy(bytes.data() + position, buffer, n);
         position += n;
         if (numBytesWritten) *numBytesWritten = static_cast<int32>(n);
         return kResultOk;
