@@ -44,13 +44,13 @@ bool wholeNumber(const std::string& text, long& out) {
     return end != start;
 }
 
-// True when every sample is +0: what the instrument writes while it is dormant.
+// True when every sample is +0: what the instrument writes while it is dormant. Compared with a
+// block of zeros by memcmp, which stops at the first sound and runs wide where there is none.
 bool allZeros(const float* samples, int32 frames) {
-    for (int32 i = 0; i < frames; i += 64) {
-        uint32_t bits = 0;
-        const int32 end = i + 64 < frames ? i + 64 : frames;
-        for (int32 k = i; k < end; ++k) bits |= std::bit_cast<uint32_t>(samples[k]);
-        if (bits != 0) return false;
+    static const float zeros[1024] = {};
+    for (int32 i = 0; i < frames; i += 1024) {
+        const int32 n = frames - i < 1024 ? frames - i : 1024;
+        if (std::memcmp(samples + i, zeros, sizeof(float) * static_cast<size_t>(n)) != 0) return false;
     }
     return true;
 }
@@ -229,8 +229,9 @@ tresult Plugin::process(ProcessData& data) {
     static float nowhere[1];  // a 0-frame block may come without buffers; nothing is written
     float* left = outputs ? data.outputs[0].channelBuffers32[0] : nowhere;
     float* right = outputs ? data.outputs[0].channelBuffers32[1] : nowhere;
-    const int32 chosen = pendingProgram.exchange(-1, std::memory_order_relaxed);
-    if (chosen >= 0) applyProgram(chosen);
+    // (Loaded before it is exchanged: most blocks have nothing waiting, and a load costs less.)
+    if (pendingProgram.load(std::memory_order_relaxed) >= 0)
+        applyProgram(pendingProgram.exchange(-1, std::memory_order_relaxed));
     scheduler->begin(left, right, static_cast<uint32_t>(frames));
     if (data.processContext != nullptr) scheduler->position(0, positionOf(*data.processContext));
     readControllerPoints(data);
@@ -354,7 +355,7 @@ void Plugin::applyEvent(const Event& event) {
 // Parameters the instrument moved while it played (the controller map's, and the fixed controllers'
 // Volume, Pan, Modulation and Bend) go to the host as output parameter changes.
 void Plugin::reportMovedParameters(ProcessData& data) {
-    uint32 moved = movedInProcess.exchange(0, std::memory_order_relaxed);
+    uint32 moved = movedInProcess.load(std::memory_order_relaxed) != 0 ? movedInProcess.exchange(0, std::memory_order_relaxed) : 0;
     if (scheduler->controllersSent()) {
         for (int i = 0; i < 4; ++i) {
             const float value = driver->parameter(i);
