@@ -271,7 +271,8 @@ public:
         if (factory) factory->release();
 #if defined(_WIN32)
         if (entered)
-            if (auto exit = reinterpret_cast<InitModuleProc>(GetProcAddress(handle, "ExitDll"))) exit();
+            if (auto exit = reinterpret_cast<InitModuleProc>(reinterpret_cast<void*>(GetProcAddress(handle, "ExitDll"))))
+                exit();
         if (handle) FreeLibrary(handle);
 #else
         if (entered)

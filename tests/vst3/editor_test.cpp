@@ -203,7 +203,6 @@ TEST_F(Editor, DraggingAKnobSendsBeginPerformAndEndEditToTheHost) {
 
 TEST_F(Editor, ScaleIsForwardedAndTheFrameIsAskedForAnyNewSize) {
     open();
-    EXPECT_NE(query<IPlugViewContentScaleSupport>(view), nullptr);
     auto* scale = query<IPlugViewContentScaleSupport>(view);
     ASSERT_NE(scale, nullptr);
     EXPECT_NE(scale->setContentScaleFactor(0), kResultOk);

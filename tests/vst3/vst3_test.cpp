@@ -89,7 +89,7 @@ protected:
     void SetUp() override {
         fs::copy(BRISKLET_VST3_BUNDLE, folder.path / "Brisklet.vst3", fs::copy_options::recursive);
         fs::create_directories(folder.path / "vst2");
-        fs::copy(BRISKLET_VST2_LIBRARY, folder.path / "vst2" / "Brisklet.so");
+        fs::copy(BRISKLET_VST2_LIBRARY, vst2Library());
         previousFolder = fs::current_path();
         fs::current_path(folder.path);  // debug.log lands here
     }
@@ -100,12 +100,20 @@ protected:
         fs::current_path(previousFolder);
     }
 
+#if defined(_WIN32)
+    fs::path moduleFolder() const { return folder.path / "Brisklet.vst3" / "Contents" / "x86_64-win"; }
+    fs::path modulePath() const { return moduleFolder() / "Brisklet.vst3"; }
+    fs::path vst2Library() const { return folder.path / "vst2" / "Brisklet.dll"; }
+#else
     fs::path moduleFolder() const { return folder.path / "Brisklet.vst3" / "Contents" / "x86_64-linux"; }
+    fs::path modulePath() const { return moduleFolder() / "Brisklet.so"; }
+    fs::path vst2Library() const { return folder.path / "vst2" / "Brisklet.so"; }
+#endif
 
     Module& loaded() {
         if (!module) {
             std::string error;
-            module = Module::load((moduleFolder() / "Brisklet.so").string(), error);
+            module = Module::load(modulePath().string(), error);
             EXPECT_NE(module, nullptr) << error;
         }
         return *module;
@@ -121,7 +129,7 @@ protected:
     }
     PluginHost& newVst() {
         std::string error;
-        vst.push_back(PluginHost::load((folder.path / "vst2" / "Brisklet.so").string(), error));
+        vst.push_back(PluginHost::load(vst2Library().string(), error));
         EXPECT_NE(vst.back(), nullptr) << error;
         return *vst.back();
     }
