@@ -8,8 +8,9 @@ EventScheduler::EventScheduler(Instrument& instrument) : instrument(instrument) 
 
 void EventScheduler::begin(float* leftOut, float* rightOut, uint32_t blockFrames) {
     left = leftOut, right = rightOut, frames = blockFrames, from = 0, latest = 0;
-    controllers = false;
-    // What the last block could not play is due at this block's start, in its order.
+    // What the last block could not play is due at this block's start, in its order (and may
+    // hold controllers).
+    controllers = part.numEvents > 0;
     for (int i = 0; i < part.numEvents; ++i) partEvents[i].deltaFrames = 0;
     const int count = carriedCount;
     carriedCount = 0;

@@ -41,7 +41,8 @@ public:
     void split(int64_t frame);
     void end();
 
-    // A control change or pitch bend went to the instrument since begin().
+    // A control change or pitch bend went to the instrument since begin() (or may have: events
+    // held over from the last block count as such).
     bool controllersSent() const { return controllers; }
     // MIDI events lost since the scheduler was made (only past kCarrySize in 0-frame blocks).
     uint64_t dropped() const { return lost; }

@@ -30,7 +30,7 @@ struct TransportPosition {
 class Transport {
 public:
     // Bounds a value must lie in to be taken; a value outside them leaves the previous one.
-    static constexpr double kMaxTempo = 1000;
+    static constexpr double kMaxTempo = 1875;  // the fastest the instrument takes
     static constexpr double kMaxSpeed = 1000;
     static constexpr double kMaxTimeSignature = 256;  // either part
     static constexpr double kMaxQuarters = 1e12;      // positions in quarter notes, beats or bars

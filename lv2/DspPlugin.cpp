@@ -279,16 +279,18 @@ void Instance::readPosition(int64_t frame, const LV2_Atom_Object* object) {
     forEachBounded(first, object->atom.size - sizeof(LV2_Atom_Object_Body), sizeof(LV2_Atom_Property_Body),
                    [&](const uint8_t* at) {
                        const auto* property = reinterpret_cast<const LV2_Atom_Property_Body*>(at);
+                       // The first number given for a key counts.
                        const double v = uris.number(&property->value);
+                       auto take = [v](double& field) { field = std::isnan(field) ? v : field; };
                        const LV2_URID key = property->key;
-                       if (key == uris.timeBeatsPerMinute) p.tempo = v;
-                       else if (key == uris.timeSpeed) p.speed = v;
-                       else if (key == uris.timeBeatsPerBar) p.beatsPerBar = v;
-                       else if (key == uris.timeBeatUnit) p.beatUnit = v;
-                       else if (key == uris.timeFrame) p.frame = v;
-                       else if (key == uris.timeBeat) p.beat = v;
-                       else if (key == uris.timeBar) p.bar = v;
-                       else if (key == uris.timeBarBeat) p.barBeat = v;
+                       if (key == uris.timeBeatsPerMinute) take(p.tempo);
+                       else if (key == uris.timeSpeed) take(p.speed);
+                       else if (key == uris.timeBeatsPerBar) take(p.beatsPerBar);
+                       else if (key == uris.timeBeatUnit) take(p.beatUnit);
+                       else if (key == uris.timeFrame) take(p.frame);
+                       else if (key == uris.timeBeat) take(p.beat);
+                       else if (key == uris.timeBar) take(p.bar);
+                       else if (key == uris.timeBarBeat) take(p.barBeat);
                    });
     scheduler.position(frame, p);
 }
@@ -401,6 +403,6 @@ const LV2_Descriptor descriptor = {kPluginUri, instantiate, connectPort, activat
 
 }  // namespace
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
     return index == 0 ? &descriptor : nullptr;
 }

@@ -3,7 +3,7 @@
 // per parameter with its name and default, stepped parameters with their display texts as scale
 // points) and presets.ttl (the eleven factory programs, read from their FXP images).
 //
-//   make_ttl <bundle folder> <folder of the factory FXP images>
+//   make_ttl <bundle folder> <folder of the factory FXP images> ["Maintainer Name <e-mail>"]
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +27,7 @@ static_assert(kParamCount == static_cast<int>(kParamPortCount));
 const char kPrefixes[] =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
@@ -117,11 +118,24 @@ std::string controlPort(int index, const ParamDesc& p, float defaultValue) {
     return t.str();
 }
 
-std::string pluginTtl(const Factory& defaults) {
+// doap:maintainer from a "Name <e-mail>" text (hosts name the plug-in's author from it), or nothing.
+std::string maintainer(const std::string& text) {
+    const size_t open = text.find('<'), close = text.rfind('>');
+    std::string name = text.substr(0, open == std::string::npos ? text.size() : open);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.empty()) return "";
+    std::string out = "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name " + quoted(name) + " ;\n";
+    if (open != std::string::npos && close != std::string::npos && close > open + 1)
+        out += "        foaf:mbox <mailto:" + text.substr(open + 1, close - open - 1) + "> ;\n";
+    return out + "    ] ;\n";
+}
+
+std::string pluginTtl(const Factory& defaults, const std::string& maintainerText) {
     std::ostringstream t;
     t << kPrefixes << "<" << kPluginUri << ">\n"
-      << "    a lv2:Plugin , lv2:InstrumentPlugin ;\n"
+      << "    a lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n"
       << "    doap:name \"Brisklet\" ;\n"
+      << maintainer(maintainerText)
       << "    rdfs:comment \"Eight-voice polyphonic subtractive synthesizer\" ;\n"
       << "    lv2:minorVersion 0 ;\n    lv2:microVersion 0 ;\n"
       << "    lv2:requiredFeature urid:map ;\n"
@@ -188,11 +202,11 @@ bool writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_ttl <bundle folder> <folder of the factory FXP images>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: make_ttl <bundle folder> <folder of the factory FXP images> [maintainer]\n");
         return 2;
     }
-    const std::string bundle = argv[1], images = argv[2];
+    const std::string bundle = argv[1], images = argv[2], maintainerText = argc == 4 ? argv[3] : "";
     std::vector<Factory> factory;
     for (int k = 0; k < 256 && factoryPrograms[k].resourceId != 0; ++k) {
         Factory program;
@@ -205,7 +219,7 @@ int main(int argc, char** argv) {
     }
     if (factory.empty()) return 1;
     const bool ok = writeFile(bundle + "/manifest.ttl", manifestTtl(factory.size())) &&
-                    writeFile(bundle + "/Brisklet.ttl", pluginTtl(factory[0])) &&
+                    writeFile(bundle + "/Brisklet.ttl", pluginTtl(factory[0], maintainerText)) &&
                     writeFile(bundle + "/presets.ttl", presetsTtl(factory));
     return ok ? 0 : 1;
 }

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <functional>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "binding/Instrument.h"
 #include "binding/ParamTexts.h"
 #include "binding/Transport.h"
+#include "tests/support/TempFolder.h"
 #include "tools/PluginLibrary.h"
 
 namespace {
@@ -30,10 +33,20 @@ struct Recorder {
     std::vector<float> params = std::vector<float>(binding::kParamCount, 0.0f);
     std::vector<VstTimeInfo> times;  // the transport each render saw
     audioMasterCallback host = nullptr;
+    std::vector<std::string> quiet;  // the untraced batches' marks: "begin", or the end's summary
+    int quietCalls = 0;              // calls inside a batch
+    bool inQuiet = false;
 };
 Recorder* recorder = nullptr;
 
-VstIntPtr VSTCALL dispatcher(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float) {
+VstIntPtr VSTCALL dispatcher(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float) {
+    if (recorder == nullptr) return 0;  // effClose, after the test
+    if (opcode == effVendorSpecific && index == kVendorQuietTrace) {
+        recorder->inQuiet = value == 1;
+        recorder->quiet.push_back(value == 1 ? "begin" : ptr ? static_cast<const char*>(ptr) : "");
+        return 0;  // not taken, as by a plug-in that traces everything
+    }
+    if (recorder->inQuiet) ++recorder->quietCalls;
     if (opcode == effProcessEvents) {
         recorder->lost += static_cast<int>(recorder->pending.size());
         recorder->pending.clear();
@@ -190,6 +203,56 @@ TEST_F(Scheduling, ParameterAndTransportChangesSplitTheBlockAtTheirFrames) {
     EXPECT_EQ(rec.times[2].ppqPos, 8);
 }
 
+TEST_F(Scheduling, TheWholeBankGoesOverInOneUntracedBatchEachWay) {
+    auto bank = std::make_unique<binding::Bank>();
+    instrument.readBank(*bank);
+    instrument.writeBank(*bank, "restored the bank");
+    EXPECT_EQ(rec.quiet, (std::vector<std::string>{"begin", "read the bank", "begin", "restored the bank"}));
+    EXPECT_GT(rec.quietCalls, 2 * binding::kProgramCount);
+}
+
+TEST(InstrumentCallback, WhatThePlugInTellsItsHostReachesTheListener) {
+    struct Listener : binding::InstrumentListener {
+        std::vector<std::string> heard;
+        void parameterAutomated(int index, float value) override {
+            heard.push_back("automate " + std::to_string(index) + " " + std::to_string(value));
+        }
+        void beginEdit(int index) override { heard.push_back("begin " + std::to_string(index)); }
+        void endEdit(int index) override { heard.push_back("end " + std::to_string(index)); }
+        bool sizeWindow(int width, int height) override {
+            heard.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
+            return true;
+        }
+    } listener;
+    Recorder rec;
+    recorder = &rec;
+    {
+        binding::Instrument instrument(44100, 256, &listener);
+        std::string error;
+        ASSERT_TRUE(instrument.open(entry, error));
+        auto host = [&](VstInt32 opcode, VstInt32 index, VstIntPtr value = 0, float opt = 0) {
+            return rec.host(&rec.effect, opcode, index, value, nullptr, opt);
+        };
+        EXPECT_EQ(host(audioMasterBeginEdit, 7), 1);
+        host(audioMasterAutomate, 7, 0, 0.25f);
+        host(audioMasterEndEdit, 7);
+        host(audioMasterAutomate, binding::kParamCount, 0, 0.5f);  // no such parameter: not passed on
+        host(audioMasterAutomate, -1, 0, 0.5f);
+        EXPECT_EQ(host(audioMasterSizeWindow, 800, 200), 1);
+        EXPECT_EQ(host(audioMasterGetSampleRate, 0), 44100);
+        EXPECT_EQ(host(audioMasterGetBlockSize, 0), 256);
+        EXPECT_EQ(host(audioMasterWantMidi, 0), 1);
+        EXPECT_EQ(host(audioMasterVersion, 0), 2400);
+        const auto* time = reinterpret_cast<const VstTimeInfo*>(host(audioMasterGetTime, 0));
+        ASSERT_NE(time, nullptr);
+        EXPECT_EQ(time->sampleRate, 44100);
+        EXPECT_EQ(time->flags & kVstTempoValid, 0);
+    }
+    recorder = nullptr;
+    EXPECT_EQ(listener.heard,
+              (std::vector<std::string>{"begin 7", "automate 7 0.250000", "end 7", "size 800x200"}));
+}
+
 TEST(Transport, AbsurdOrNonNumericValuesLeaveThePreviousOnes) {
     binding::Transport t;
     binding::TransportPosition good;
@@ -266,10 +329,11 @@ TEST(ParamTexts, StepsReadBackFromTheirTextsAndNumbersFindTheirReadout) {
 
 namespace {
 
-// The bank of the instrument behind a library's VSTPluginMain.
-bool bankOf(const char* path, binding::Bank& bank) {
-    static PluginLibrary libraries[2];  // kept loaded: the plug-in's module stays mapped anyway
-    PluginLibrary& library = libraries[std::string(path) == BRISKLET_VST2_LIBRARY ? 0 : 1];
+// The bank of the instrument behind a library's VSTPluginMain. The libraries stay loaded: the
+// plug-in's module stays mapped anyway.
+bool bankOf(const std::string& path, binding::Bank& bank) {
+    static std::map<std::string, PluginLibrary> libraries;
+    PluginLibrary& library = libraries[path];
     if (!library.isOpen() && !library.open(path)) return false;
     binding::Instrument instrument(48000, 512);
     std::string error;
@@ -286,6 +350,19 @@ TEST(LinkedInstrument, AModuleOfAnotherNameFindsItsOwnFactoryPrograms) {
     EXPECT_EQ(binding::encodeBank(*linked), binding::encodeBank(*vst2));
     // The factory programs differ from the defaults: the images were read.
     EXPECT_NE(std::memcmp(linked->programs[1].values, linked->programs[0].values, sizeof linked->programs[0].values), 0);
+}
+
+TEST(LinkedInstrument, TwoLoadedLibrariesOfOneNameEachFindTheirOwnFactoryPrograms) {
+    // The VST 2 library, then a copy of it under the same name, as a bundle's copy is loaded
+    // beside it in one host.
+    const support::TempFolder folder("brisklet-binding-");
+    const std::string copy = folder.file("Brisklet.so");
+    std::filesystem::copy_file(BRISKLET_VST2_LIBRARY, copy);
+    auto first = std::make_unique<binding::Bank>();
+    auto second = std::make_unique<binding::Bank>();
+    ASSERT_TRUE(bankOf(BRISKLET_VST2_LIBRARY, *first));
+    ASSERT_TRUE(bankOf(copy, *second));
+    EXPECT_EQ(binding::encodeBank(*second), binding::encodeBank(*first));
 }
 
 }  // namespace
