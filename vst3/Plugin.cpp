@@ -131,7 +131,6 @@ tresult Plugin::terminate() {
     setComponentHandler(nullptr);
     scheduler.reset();
     driver.reset();  // suspends and closes the instrument
-    active = false;
     return kResultOk;
 }
 
@@ -234,7 +233,7 @@ tresult Plugin::process(ProcessData& data) {
         applyProgram(pendingProgram.exchange(-1, std::memory_order_relaxed));
     scheduler->begin(left, right, static_cast<uint32_t>(frames));
     if (data.processContext != nullptr) scheduler->position(0, positionOf(*data.processContext));
-    readControllerPoints(data);
+    scheduleInput(data);
     scheduler->end();
 
     if (outputs && frames > 0) {
@@ -254,7 +253,7 @@ tresult Plugin::process(ProcessData& data) {
 // The block's notes and parameter points, in the order of their frames (parameters first at the
 // same frame), without allocating: the event list and up to kMaxQueues queues are read with one
 // cursor each. Anything out of order within its list goes at the latest frame already played.
-void Plugin::readControllerPoints(ProcessData& data) {
+void Plugin::scheduleInput(ProcessData& data) {
     struct Cursor {
         IParamValueQueue* queue;
         ParamID id;

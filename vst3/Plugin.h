@@ -146,7 +146,7 @@ private:
     void applyProgram(int program);
     void rememberProgram(int program);                   // its values now, into saved
     void recallProgram(int program, float* values) const;  // its values as saved
-    void readControllerPoints(ProcessData& data);
+    void scheduleInput(ProcessData& data);
     void applyPoint(ParamID id, int32 offset, ParamValue value);
     void applyEvent(const Event& event);
     void reportMovedParameters(ProcessData& data);
@@ -167,7 +167,6 @@ private:
     EditorView* view = nullptr;            // the open view, not referenced (it references this)
     double sampleRate = 44100;
     int maxBlock = 1024;
-    bool active = false;
 
     // Values other programs held when they were left: the instrument keeps every program, but
     // reading a program that is not current means selecting it, which a running instance must not
