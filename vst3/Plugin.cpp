@@ -200,6 +200,29 @@ uint32 Plugin::getTailSamples() {
     return kInfiniteTail;
 }
 
+// A context that says what the transport already holds: the same state, tempo and time signature,
+// and the position where the last block's frames took it, computed as the transport moves itself.
+// Most blocks bring one; taking it again would change nothing.
+bool Plugin::continues(const ProcessContext& c) const {
+    return expected.valid && c.state == expected.state && c.tempo == expected.tempo &&
+           c.timeSigNumerator == expected.numerator && c.timeSigDenominator == expected.denominator &&
+           c.projectTimeSamples == expected.samples && c.projectTimeMusic == expected.quarters;
+}
+
+void Plugin::expectNext(const ProcessContext& c, int32 frames) {
+    // Only where the transport took every value as given; otherwise each block's context counts.
+    using binding::Transport;
+    const uint32 needed = ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid;
+    expected.valid = (c.state & needed) == needed && c.tempo >= 0 && c.tempo <= Transport::kMaxTempo &&
+                     std::abs(c.projectTimeMusic) <= Transport::kMaxQuarters &&
+                     std::abs(static_cast<double>(c.projectTimeSamples)) <= Transport::kMaxFrame;
+    if (!expected.valid) return;
+    const bool playing = (c.state & ProcessContext::kPlaying) != 0;
+    expected = {true, c.state, c.tempo, c.timeSigNumerator, c.timeSigDenominator,
+                c.projectTimeSamples + (playing ? frames : 0),
+                c.projectTimeMusic + (playing ? frames / sampleRate * c.tempo / 60.0 : 0)};
+}
+
 bool Plugin::usableOutput(const ProcessData& data) {
     if (data.numOutputs < 1 || data.outputs == nullptr) return false;
     const AudioBusBuffers& bus = data.outputs[0];
@@ -232,7 +255,10 @@ tresult Plugin::process(ProcessData& data) {
     if (pendingProgram.load(std::memory_order_relaxed) >= 0)
         applyProgram(pendingProgram.exchange(-1, std::memory_order_relaxed));
     scheduler->begin(left, right, static_cast<uint32_t>(frames));
-    if (data.processContext != nullptr) scheduler->position(0, positionOf(*data.processContext));
+    if (data.processContext != nullptr) {
+        if (!continues(*data.processContext)) scheduler->position(0, positionOf(*data.processContext));
+        expectNext(*data.processContext, frames);
+    }
     scheduleInput(data);
     scheduler->end();
 

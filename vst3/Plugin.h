@@ -152,6 +152,8 @@ private:
     void reportMovedParameters(ProcessData& data);
     void notifyProgramNames();
     static bool usableOutput(const ProcessData& data);
+    bool continues(const ProcessContext& context) const;
+    void expectNext(const ProcessContext& context, int32 frames);
 
     // InstrumentListener: what the instrument tells its host.
     void parameterAutomated(int index, float value) override;
@@ -167,6 +169,14 @@ private:
     EditorView* view = nullptr;            // the open view, not referenced (it references this)
     double sampleRate = 44100;
     int maxBlock = 1024;
+    struct ExpectedContext {
+        bool valid = false;
+        uint32 state = 0;
+        double tempo = 0;
+        int32 numerator = 0, denominator = 0;
+        int64 samples = 0;
+        double quarters = 0;
+    } expected;  // the process context that would say nothing new (audio thread)
 
     // Values other programs held when they were left: the instrument keeps every program, but
     // reading a program that is not current means selecting it, which a running instance must not

@@ -120,8 +120,10 @@ int main(int argc, char** argv) {
             const Song song = benchWorkload(w.voices, kSeconds);
             std::vector<double> v2, v3;
             for (int round = 0; round <= rounds; ++round) {
-                const double a = vst2Round(library, song, block);
-                const double b = vst3Round(*module, song, block);
+                // The two take turns at going first, so that neither always runs on a warmer cache.
+                double a = 0, b = 0;
+                if (round % 2) a = vst2Round(library, song, block), b = vst3Round(*module, song, block);
+                else b = vst3Round(*module, song, block), a = vst2Round(library, song, block);
                 if (round == 0) continue;  // warm-up
                 v2.push_back(a), v3.push_back(b);
             }
