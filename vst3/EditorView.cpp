@@ -1,5 +1,9 @@
 #include "vst3/EditorView.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <cmath>
 #include <cstring>
 
@@ -57,6 +61,7 @@ tresult EditorView::attached(void* parent, FIDString type) {
     if (open || instrument == nullptr) return kResultFalse;
     if (!instrument->openEditor(parent)) return kResultFalse;
     open = true;
+    parentWindow = parent;
     startIdle();
     return kResultOk;
 }
@@ -70,6 +75,7 @@ tresult EditorView::removed() {
 void EditorView::closeEditor() {
     if (!open) return;
     open = false;
+    parentWindow = nullptr;
     if (binding::Instrument* instrument = owner.instrument()) instrument->closeEditor();
 }
 
@@ -134,6 +140,25 @@ void EditorView::onTimer() {
     if (binding::Instrument* instrument = owner.instrument()) instrument->idleEditor();
 }
 
+#if defined(_WIN32)
+// Windows hosts have no run loop to offer: a timer of the parent window idles the editor, on the
+// thread that owns the window (the host's UI thread). Its id is the view.
+namespace {
+void CALLBACK idleTimer(HWND, UINT, UINT_PTR id, DWORD) { reinterpret_cast<EditorView*>(id)->onTimer(); }
+}  // namespace
+
+void EditorView::startIdle() {
+    if (timerWindow != nullptr || parentWindow == nullptr) return;
+    if (SetTimer(static_cast<HWND>(parentWindow), reinterpret_cast<UINT_PTR>(this), kIdleMilliseconds, idleTimer) != 0)
+        timerWindow = parentWindow;
+}
+
+void EditorView::stopIdle() {
+    if (timerWindow == nullptr) return;
+    KillTimer(static_cast<HWND>(timerWindow), reinterpret_cast<UINT_PTR>(this));
+    timerWindow = nullptr;
+}
+#else
 void EditorView::startIdle() {
     if (frame == nullptr || runLoop != nullptr) return;
     void* found = nullptr;
@@ -151,5 +176,6 @@ void EditorView::stopIdle() {
     runLoop->release();
     runLoop = nullptr;
 }
+#endif
 
 }  // namespace brisklet_vst3

@@ -1,7 +1,7 @@
 // The instrument's 400 x 100 panel as a VST 3 view. attached() opens the instrument's own editor
 // in the host's window (an X11 window on Linux, an HWND on Windows); on Linux the host's run loop,
 // asked of the frame, calls the view's timer, which gives the editor its idle time: the plug-in
-// runs no thread of its own that polls X.
+// runs no thread of its own that polls X. On Windows a timer of the parent window does the same.
 //
 // The view keeps its plug-in object alive, and asks it for the instrument at each call: after the
 // plug-in is terminated the view stays safe to call and shows nothing.
@@ -62,6 +62,8 @@ private:
     vst3::IPlugFrame* frame = nullptr;             // the host's, not referenced (the host keeps it)
     vst3::linux_ui::IRunLoop* runLoop = nullptr;   // referenced while our timer is registered
     bool open = false;                             // the editor is open in the host's window
+    void* parentWindow = nullptr;                  // the host's window it is open in
+    void* timerWindow = nullptr;                   // Windows: the window whose timer idles it
 };
 
 }  // namespace brisklet_vst3
