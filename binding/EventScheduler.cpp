@@ -73,6 +73,11 @@ void EventScheduler::position(int64_t frame, const TransportPosition& position) 
     instrument.publishTransport();
 }
 
+void EventScheduler::split(int64_t frame) {
+    const uint32_t at = place(frame);
+    if (at > from) renderTo(at);
+}
+
 void EventScheduler::end() {
     if (from < frames) renderTo(frames);
 }

@@ -36,6 +36,9 @@ public:
     void midi(int64_t frame, const uint8_t* data, uint32_t size);
     void parameter(int64_t frame, int index, float value);
     void position(int64_t frame, const TransportPosition& position);
+    // Renders up to frame (placed as an event's), so that a change the binding makes to the
+    // instrument next, such as a program switch, holds from that frame on.
+    void split(int64_t frame);
     void end();
 
     // A control change or pitch bend went to the instrument since begin() (or may have: events

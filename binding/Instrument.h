@@ -49,8 +49,8 @@ public:
     // Suspends and closes the plug-in (it deletes itself); the destructor does it too.
     void close();
     AEffect* aeffect() const { return effect; }
-    // A new sample rate and longest block while suspended, for formats whose host tells them only
-    // when processing is set up (CLAP's activate).
+    // A new sample rate and longest block, for the formats whose hosts tell them only when
+    // processing is set up (VST 3's setupProcessing, CLAP's activate); call it suspended.
     void setFormat(double sampleRate, int maxBlock);
     double sampleRate() const { return rate; }
 

@@ -17,6 +17,8 @@ endfunction()
 
 install(TARGETS Brisklet LIBRARY DESTINATION ${BRISKLET_VST_DIR})
 install(TARGETS brisklet RUNTIME DESTINATION bin)
+# Brisklet.vst3 where VST 3 hosts look (lib/vst3 under the prefix), as a bundle.
+install(TARGETS brisklet_vst3 LIBRARY DESTINATION lib/vst3/Brisklet.vst3/Contents/x86_64-linux)
 brisklet_gzip(${CMAKE_SOURCE_DIR}/docs/brisklet.1 ${install_files}/brisklet.1.gz)
 install(FILES ${install_files}/brisklet.1.gz DESTINATION share/man/man1)
 install(FILES README.md LICENSE DESTINATION ${BRISKLET_DOC_DIR})

@@ -257,3 +257,31 @@ write("clap_state", "value-above-one.bin",
 write("clap_state", "name-without-terminator.bin", patched_bank(patches=[(20 + i, 0x41) for i in range(24)]))
 write("clap_state", "header-only.bin", raw_stream(0, b"BKLB" + struct.pack("<IIII", 1, 256, 29, 0)))
 write("clap_state", "empty.bin", raw_stream(1, b""))
+
+
+# --- VST 3 state -------------------------------------------------------------------------------
+def vst3_bank(current=0, programs=256, params=29, version=1, value=0.5):
+    """A bank stream: "BKLB", version, counts, current program, then names and values."""
+    body = b"".join(("Seed %d" % k).encode().ljust(24, b"\0") + struct.pack("<%df" % params, *[value] * params)
+                    for k in range(programs))
+    return b"BKLB" + struct.pack("<IIII", version, programs, params, current) + body
+
+
+def vst3_whole(stream, chunk=0):
+    return bytes([0, chunk]) + stream
+
+
+def vst3_changed(length_change, patches, chunk=0):
+    """The instance's own bank with bytes changed: (offset, byte) pairs."""
+    return bytes([1, chunk]) + struct.pack("<h", length_change) + b"".join(struct.pack("<HB", o, b) for o, b in patches)
+
+
+write("vst3_state", "whole-bank.bin", vst3_whole(vst3_bank(current=7)))
+write("vst3_state", "whole-bank-in-pieces.bin", vst3_whole(vst3_bank(current=255, value=2.0), chunk=7))
+write("vst3_state", "header-only.bin", vst3_whole(vst3_bank()[:20]))
+write("vst3_state", "wrong-counts.bin", vst3_whole(vst3_bank(programs=128, params=29)))
+write("vst3_state", "own-bank-unchanged.bin", vst3_changed(0, []))
+write("vst3_state", "own-bank-value-nan.bin", vst3_changed(0, [(20 + 24 + 3, 0x7F), (20 + 24 + 2, 0xC0)]))
+write("vst3_state", "own-bank-name-unterminated.bin", vst3_changed(0, [(20 + k, 0x41) for k in range(24)]))
+write("vst3_state", "own-bank-cut.bin", vst3_changed(-1, []))
+write("vst3_state", "own-bank-longer.bin", vst3_changed(9, [(16, 3)], chunk=200))

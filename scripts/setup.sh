@@ -17,6 +17,7 @@ packages=(
   sordi lilv-utils liblilv-dev
   clang libclang-rt-14-dev
   qtractor
+  ardour
 )
 if [ "${1:-}" = windows ]; then
   # GoogleTest's sources are cross-built for the Windows tests; wine64 runs 64-bit programs and

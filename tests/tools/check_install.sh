@@ -9,8 +9,8 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-# The LV2 bundle is checked where the build makes one.
-listed=$(cd "$prefix" && find . -type f ! -path './lib/lv2/*' | sort)
+# The LV2 and VST 3 bundles are checked where the build makes them.
+listed=$(cd "$prefix" && find . -type f ! -path './lib/lv2/*' ! -path './lib/vst3/*' | sort)
 expected=$(printf '%s\n' ./bin/brisklet ./lib/clap/Brisklet.clap ./lib/vst/Brisklet.so ./share/doc/brisklet/LICENSE \
   ./share/doc/brisklet/README.md ./share/man/man1/brisklet.1.gz | sort)
 if [ "$listed" != "$expected" ]; then
@@ -18,6 +18,9 @@ if [ "$listed" != "$expected" ]; then
 fi
 if [ -d "$build/Brisklet.lv2" ] && [ ! -f "$prefix/lib/lv2/Brisklet.lv2/manifest.ttl" ]; then
   echo "the LV2 bundle is not installed in lib/lv2"; exit 1
+fi
+if [ -d "$build/Brisklet.vst3" ] && [ ! -f "$prefix/lib/vst3/Brisklet.vst3/Contents/x86_64-linux/Brisklet.so" ]; then
+  echo "the VST 3 bundle is not installed in lib/vst3"; exit 1
 fi
 
 cd "$work"

@@ -13,7 +13,7 @@ package=$work/brisklet_${version}_$(dpkg --print-architecture).deb
 [ -f "$package" ] || { echo "no $(basename "$package") made:"; ls "$work"; exit 1; }
 
 dpkg-deb -x "$package" "$work/root"
-listed=$(cd "$work/root" && find . -type f ! -path './usr/lib/lv2/*' | sort)
+listed=$(cd "$work/root" && find . -type f ! -path './usr/lib/lv2/*' ! -path './usr/lib/vst3/*' | sort)
 expected=$(printf '%s\n' ./usr/bin/brisklet ./usr/lib/clap/Brisklet.clap ./usr/lib/vst/Brisklet.so ./usr/share/doc/brisklet/LICENSE \
   ./usr/share/doc/brisklet/README.md ./usr/share/doc/brisklet/changelog.gz \
   ./usr/share/doc/brisklet/copyright ./usr/share/man/man1/brisklet.1.gz | sort)
@@ -22,6 +22,9 @@ if [ "$listed" != "$expected" ]; then
 fi
 if [ -d "$build/Brisklet.lv2" ] && [ ! -f "$work/root/usr/lib/lv2/Brisklet.lv2/manifest.ttl" ]; then
   echo "the LV2 bundle is not packaged in /usr/lib/lv2"; exit 1
+fi
+if [ -d "$build/Brisklet.vst3" ] && [ ! -f "$work/root/usr/lib/vst3/Brisklet.vst3/Contents/x86_64-linux/Brisklet.so" ]; then
+  echo "the VST 3 bundle is not packaged in /usr/lib/vst3"; exit 1
 fi
 file "$work/root/usr/lib/vst/Brisklet.so" | grep -q ", stripped" || { echo "Brisklet.so is not stripped"; exit 1; }
 
