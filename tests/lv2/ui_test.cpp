@@ -1,7 +1,6 @@
 // The bundle's UI in a small LV2 UI host: Brisklet_ui.so loaded by dlopen and lv2ui_descriptor,
 // its window inside the host's own window on a private Xvfb server, with the features urid:map,
 // ui:parent and ui:touch. The panel is compared pixel for pixel with the VST 2 editor's picture.
-#include <cairo.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
@@ -16,51 +15,25 @@
 #include <thread>
 #include <vector>
 
-#include "host/vst2/audioeffect.h"
 #include "lv2/Ports.h"
+#include "tests/support/PanelPixels.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempFolder.h"
 #include "tools/HostWindow.h"
-#include "tools/PluginHost.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 enum { kVolume = 0, kPan = 1, kOsc1Form = 4, kVcf1Cutoff = 7, kVcf1FilterType = 9, kLfo1Sync = 18, kDelayTime = 25 };
-constexpr int kWidth = 400, kHeight = 100;
+constexpr int kWidth = support::kPanelWidth, kHeight = support::kPanelHeight;
 
-using Pixels = std::vector<uint32_t>;  // 0xRRGGBB, rows from the top
-using Values = std::vector<std::pair<int, float>>;
+using support::differing;
+using support::Pixels;
+using support::Values;
 
-// The VST 2 editor's picture with the default program's values changed by `values`, as
-// `brisklet editor --png` draws it.
-Pixels editorPicture(const Values& values) {
-    std::string error;
-    std::unique_ptr<PluginHost> plugin = PluginHost::load(BRISKLET_LV2_BUNDLE
-                                                          "/"
-                                                          "Brisklet.so",
-                                                          error);
-    if (!plugin) return {};
-    for (auto [index, value] : values) plugin->effect()->setParameter(plugin->effect(), index, value);
-    support::TempFolder folder;
-    const std::string png = folder.file("panel.png");
-    if (plugin->dispatch(effVendorSpecific, kBriskletVendorRenderEditorPng, 0, const_cast<char*>(png.c_str())) != 1)
-        return {};
-    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-    Pixels pixels;
-    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(image) == kWidth &&
-        cairo_image_surface_get_height(image) == kHeight) {
-        cairo_surface_flush(image);
-        const unsigned char* data = cairo_image_surface_get_data(image);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                pixels.push_back(
-                    reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(image))[x] & 0xffffffu);
-    }
-    cairo_surface_destroy(image);
-    return pixels;
-}
+// The VST 2 editor's picture with the default program's values changed by `values`.
+Pixels editorPicture(const Values& values) { return support::vst2EditorPicture(BRISKLET_LV2_BUNDLE "/Brisklet.so", values); }
 
 // The host's side: its window, its features and what the UI told it.
 class UiHost {
@@ -129,19 +102,10 @@ public:
 
     // The window's pixels once they equal `expected`, or as they are after a few seconds of idling.
     Pixels pixelsWhenShowing(const Pixels& expected) {
-        Display* display = XOpenDisplay(nullptr);
-        Pixels pixels;
-        for (int attempt = 0; attempt < 250 && pixels != expected; ++attempt) {
+        return support::pixelsWhenShowing(window->id(), expected, 250, [&] {
             idle();
             std::this_thread::sleep_for(20ms);
-            XImage* image = XGetImage(display, window->id(), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-            pixels.clear();
-            for (int y = 0; image && y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xffffffu);
-            if (image) XDestroyImage(image);
-        }
-        XCloseDisplay(display);
-        return pixels;
+        });
     }
 
     LV2_URID urid(const char* uri) {
@@ -211,13 +175,6 @@ ParameterChange parameterChange(UiHost& host, int32_t index, float value) {
     lv2_atom_forge_pop(&forge, &frame);
     change.size = lv2_atom_total_size(change.atom());
     return change;
-}
-
-size_t differing(const Pixels& a, const Pixels& b) {
-    if (a.size() != b.size()) return std::max(a.size(), b.size());
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-    return n;
 }
 
 class Ui : public testing::Test {
