@@ -32,18 +32,12 @@ Pixels editorPicture(const std::string& library, int index = -1, float value = 0
 
 class Gui : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const std::string program = support::findXvfb();
-        if (program.empty()) return;
-        XInitThreads();
-        server = std::make_unique<support::Xvfb>(program);
-        if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
-    }
-    static void TearDownTestSuite() { server.reset(); }
+    static void SetUpTestSuite() { xserver.start(); }
+    static void TearDownTestSuite() { xserver.stop(); }
 
     void SetUp() override {
-        if (!server) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-        ASSERT_FALSE(server->display.empty()) << "Xvfb did not start";
+        if (!xserver.installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+        ASSERT_TRUE(xserver.running()) << "Xvfb did not start";
         fs::copy_file(BRISKLET_CLAP_FILE, folder.file("Brisklet.clap"));
         fs::copy_file(BRISKLET_VST2_FILE, folder.file("Brisklet.so"));
         previousFolder = fs::current_path();
@@ -86,7 +80,7 @@ protected:
         });
     }
 
-    static inline std::unique_ptr<support::Xvfb> server;
+    static inline support::SuiteXServer xserver;
     support::TempFolder folder;
     fs::path previousFolder;
     std::unique_ptr<HostWindow> window;

@@ -180,25 +180,21 @@ ParameterChange parameterChange(UiHost& host, int32_t index, float value) {
 class Ui : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string program = support::findXvfb();
-        if (program.empty()) return;
-        XInitThreads();
         // At 1x unless a test asks otherwise, whatever the desktop the tests run on.
         for (const char* variable : {"BRISKLET_SCALE", "GDK_SCALE", "QT_SCALE_FACTOR"}) unsetenv(variable);
-        server = std::make_unique<support::Xvfb>(program, "1024x768x24");  // room for the panel at 2x
-        if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
+        xserver.start("1024x768x24");  // room for the panel at 2x
     }
-    static void TearDownTestSuite() { server.reset(); }
+    static void TearDownTestSuite() { xserver.stop(); }
     void SetUp() override {
-        if (!server) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-        ASSERT_FALSE(server->display.empty()) << "Xvfb did not start";
+        if (!xserver.installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+        ASSERT_TRUE(xserver.running()) << "Xvfb did not start";
         ASSERT_NE(host.window, nullptr);
         ASSERT_NE(host.descriptor, nullptr) << dlerror();
         ASSERT_STREQ(host.descriptor->URI, kUiUri);
         ASSERT_NE(host.idleInterface, nullptr);
     }
 
-    static inline std::unique_ptr<support::Xvfb> server;
+    static inline support::SuiteXServer xserver;
     UiHost host;
 };
 

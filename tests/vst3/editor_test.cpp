@@ -37,18 +37,12 @@ Pixels editorPicture(int program, const Values& values) {
 
 class Editor : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const std::string program = support::findXvfb();
-        if (program.empty()) return;
-        XInitThreads();
-        server = std::make_unique<support::Xvfb>(program);
-        if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
-    }
-    static void TearDownTestSuite() { server.reset(); }
+    static void SetUpTestSuite() { xserver.start(); }
+    static void TearDownTestSuite() { xserver.stop(); }
 
     void SetUp() override {
-        if (!server) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-        ASSERT_FALSE(server->display.empty()) << "Xvfb did not start";
+        if (!xserver.installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+        ASSERT_TRUE(xserver.running()) << "Xvfb did not start";
         fs::copy(BRISKLET_VST3_BUNDLE, folder.path / "Brisklet.vst3", fs::copy_options::recursive);
         previousFolder = fs::current_path();
         fs::current_path(folder.path);
@@ -96,7 +90,7 @@ protected:
         });
     }
 
-    static inline std::unique_ptr<support::Xvfb> server;
+    static inline support::SuiteXServer xserver;
     support::TempFolder folder{"brisklet-vst3-editor-"};
     fs::path previousFolder;
     std::unique_ptr<Module> module;
