@@ -27,17 +27,9 @@ using support::differing;
 using support::Pixels;
 
 HWND createHostWindow(int y) {
-    static const ATOM hostClass = [] {
-        WNDCLASSEXA c{};
-        c.cbSize = sizeof(c);
-        c.lpfnWndProc = DefWindowProcA;
-        c.hInstance = GetModuleHandleA(nullptr);
-        c.lpszClassName = "BriskletClapTestHost";
-        return RegisterClassExA(&c);
-    }();
-    EXPECT_NE(hostClass, 0);
-    return CreateWindowExA(0, "BriskletClapTestHost", "Brisklet CLAP test host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                           40, y, kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = support::createHostWindow(40, y);
+    EXPECT_NE(window, nullptr);
+    return window;
 }
 
 void pumpMessages(int turns) {

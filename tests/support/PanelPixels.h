@@ -1,5 +1,6 @@
 // What the editor tests compare: the pixels a host's window shows, read back from the window
-// system, and the VST 2 editor's own picture of the panel, as `brisklet editor --png` draws it.
+// system, and the VST 2 editor's own picture of the panel, as `brisklet editor --png` draws it;
+// on Windows also the host's window the panel goes into.
 #pragma once
 
 #include <algorithm>
@@ -39,6 +40,22 @@ inline size_t differing(const Pixels& a, const Pixels& b) {
 }
 
 #if defined(_WIN32)
+// A host's top-level window at (x, y) on the screen: a plain popup whose client area is the
+// panel's size; null if it cannot be made.
+inline HWND createHostWindow(int x, int y) {
+    static const ATOM hostClass = [] {
+        WNDCLASSEXA c{};
+        c.cbSize = sizeof(c);
+        c.lpfnWndProc = DefWindowProcA;
+        c.hInstance = GetModuleHandleA(nullptr);
+        c.lpszClassName = "BriskletTestHost";
+        return RegisterClassExA(&c);
+    }();
+    if (hostClass == 0) return nullptr;
+    return CreateWindowExA(0, "BriskletTestHost", "Brisklet test host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, y,
+                           kPanelWidth, kPanelHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
 // The pixels of a window as shown: BitBlt from its DC into a top-down 32-bit DIB.
 inline Pixels capture(HWND window, int width = kPanelWidth, int height = kPanelHeight) {
     BITMAPINFO info{};

@@ -136,18 +136,7 @@ using support::capture;
 
 // The host's top-level window: a plain popup whose client area is the editor's size.
 HWND createHostWindow() {
-    static const ATOM hostClass = [] {
-        WNDCLASSEXA c{};
-        c.cbSize = sizeof(c);
-        c.lpfnWndProc = DefWindowProcA;
-        c.hInstance = GetModuleHandleA(nullptr);
-        c.lpszClassName = "BriskletTestHost";
-        return RegisterClassExA(&c);
-    }();
-    EXPECT_NE(hostClass, 0);
-    HWND window =
-        CreateWindowExA(0, "BriskletTestHost", "Brisklet test host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, kHostAt.x,
-                        kHostAt.y, kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = support::createHostWindow(kHostAt.x, kHostAt.y);
     EXPECT_NE(window, nullptr);
     return window;
 }
