@@ -311,17 +311,10 @@ TEST_F(Presets, PresetDiscoveryListsTheElevenFactoryProgramsAndEachLoads) {
 // ---- Audio -------------------------------------------------------------------------------------
 
 TEST_F(Sound, DemoSoundsAsInTheVst2Build) {
-    PluginHost& reference = newVst();
-    const Song song = makeDemoSong(kRate, [&](const std::string& name) { return findProgram(reference, name); });
-    RenderSettings settings;
-    Audio expected;
-    settings.sink = [&](const float* l, const float* r, int frames) { expected.append(l, r, static_cast<uint32_t>(frames)); };
-    renderSong(reference, song, settings);
-
-    const Script script = support::songScript(song, settings);
-    const Audio played = renderClap(newActiveClap(), script, song.tempos.front().bpm);
+    const support::DemoReference demo = support::renderDemo(newVst(), kRate);
+    const Audio played = renderClap(newActiveClap(), demo.script, demo.tempo);
     EXPECT_GT(energy(played), 1.0);
-    EXPECT_EQ(firstDifference(played, expected), -1);
+    EXPECT_EQ(firstDifference(played, demo.expected), -1);
 }
 
 TEST_F(Sound, EveryFactoryPresetSoundsAsItsProgram) {

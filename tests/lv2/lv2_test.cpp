@@ -239,18 +239,11 @@ TEST_F(Lv2Test, PresetsAreTheFactoryProgramsWithTheirNamesAndValues) {
 }
 
 TEST_F(Lv2Test, DemoSoundsAsInTheVst2Build) {
-    PluginHost& host = newVst();
-    const Song song = makeDemoSong(kRate, [&](const std::string& name) { return findProgram(host, name); });
-    RenderSettings settings;
-    Sound expected;
-    settings.sink = [&](const float* l, const float* r, int frames) { expected.append(l, r, static_cast<uint32_t>(frames)); };
-    renderSong(host, song, settings);
-
     // The same events in the same blocks; program switches become their presets.
-    const Script script = support::songScript(song, settings);
-    const Sound played = renderLv2(newLv2(), script, song.tempos.front().bpm);
+    const support::DemoReference demo = support::renderDemo(newVst(), kRate);
+    const Sound played = renderLv2(newLv2(), demo.script, demo.tempo);
     EXPECT_GT(energy(played), 1.0);
-    EXPECT_EQ(firstDifference(played, expected), -1);
+    EXPECT_EQ(firstDifference(played, demo.expected), -1);
 }
 
 TEST_F(Lv2Test, EveryFactoryPresetSoundsAsItsProgram) {

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/support/EventList.h"
+#include "tools/Demo.h"
+#include "tools/HostQueries.h"
 #include "tools/PluginHost.h"
 #include "tools/Renderer.h"
 #include "tools/Song.h"
@@ -30,7 +33,7 @@ struct Block {
     uint32_t frames;
     std::vector<Midi> midi;
     int program = -1;
-    std::vector<Change> changes;
+    std::vector<Change> changes = {};
 };
 using Script = std::vector<Block>;
 
@@ -90,6 +93,23 @@ inline Script songScript(const Song& song, const RenderSettings& settings) {
         script.push_back(b);
     }
     return script;
+}
+
+// The built-in demo as the brisklet command renders it through the VST 2 library, and its events
+// as a script in the same blocks, played at the song's first tempo.
+struct DemoReference {
+    Script script;
+    double tempo;
+    Stereo expected;
+};
+inline DemoReference renderDemo(PluginHost& host, double rate) {
+    const Song song = makeDemoSong(rate, [&](const std::string& name) { return findProgram(host, name); });
+    RenderSettings settings;
+    settings.sampleRate = rate;
+    DemoReference demo{songScript(song, settings), song.tempos.front().bpm, {}};
+    settings.sink = [&](const float* l, const float* r, int frames) { demo.expected.append(l, r, static_cast<uint32_t>(frames)); };
+    renderSong(host, song, settings);
+    return demo;
 }
 
 // The VST 2 rendering of a script with a rolling transport at tempo (0: no tempo): per block its
