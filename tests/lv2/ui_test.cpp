@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lv2/Ports.h"
@@ -106,6 +107,15 @@ public:
             idle();
             std::this_thread::sleep_for(20ms);
         });
+    }
+
+    // The UI's window's width and height on the server; -1 and -1 when it has none.
+    std::pair<int, int> widgetSize() const {
+        Display* display = XOpenDisplay(nullptr);
+        XWindowAttributes attributes{};
+        const bool found = XGetWindowAttributes(display, reinterpret_cast<uintptr_t>(widget), &attributes);
+        XCloseDisplay(display);
+        return found ? std::make_pair(attributes.width, attributes.height) : std::make_pair(-1, -1);
     }
 
     LV2_URID urid(const char* uri) {
@@ -296,12 +306,7 @@ TEST_F(Ui, TheHostsScaleFactorDrawsThePanelAtThatScale) {
     host.window->resize(800, 200);
     host.scale = 2;
     ASSERT_TRUE(host.open({"map", "parent", "touch", "options"}));
-    Display* display = XOpenDisplay(nullptr);
-    XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(display, reinterpret_cast<uintptr_t>(host.widget), &attributes));
-    XCloseDisplay(display);
-    EXPECT_EQ(attributes.width, 800);
-    EXPECT_EQ(attributes.height, 200);
+    EXPECT_EQ(host.widgetSize(), std::make_pair(800, 200));
 
     host.setPort(kPan, 0.5f);
     support::idleWhile([&] { host.idle(); }, [&] { support::dragPanLeftThenClickSync(host.window->id(), 2); });
@@ -328,12 +333,7 @@ TEST_F(Ui, ANewScaleFactorFromTheHostResizesTheOpenPanel) {
     EXPECT_EQ(options->set(host.handle, change), uint32_t(LV2_OPTIONS_SUCCESS));
     EXPECT_EQ(host.sizes.back(), std::make_pair(800, 200));
     host.idle();
-    Display* display = XOpenDisplay(nullptr);
-    XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(display, reinterpret_cast<uintptr_t>(host.widget), &attributes));
-    XCloseDisplay(display);
-    EXPECT_EQ(attributes.width, 800);
-    EXPECT_EQ(attributes.height, 200);
+    EXPECT_EQ(host.widgetSize(), std::make_pair(800, 200));
     const LV2_Options_Option other[] = {
         {LV2_OPTIONS_INSTANCE, 0, host.urid(LV2_ATOM__Int), sizeof scale, host.urid(LV2_ATOM__Float), &scale},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
