@@ -312,6 +312,7 @@ TEST_F(HostileHost, EveryOpcodeTakesOddIndicesValuesAndPointers) {
     for (VstInt32 opcode : {-1, 1000, INT_MIN, INT_MAX}) opcodes.push_back(opcode);
     std::vector<VstInt32> indices(std::begin(kOddIndices), std::end(kOddIndices));
     indices.push_back(kRenderEditorPng);
+    indices.push_back(kVendorQuietTrace);
 
     std::vector<std::pair<std::string, std::function<void()>>> cases;
     for (VstInt32 opcode : opcodes) {
@@ -458,11 +459,19 @@ TEST_F(HostileHost, UnterminatedHostStringsAreReadUpToTheirLength) {
                   EXPECT_EQ(plugin.dispatch(effCanDo, 0, 0, bytes.data()), -1) << text;
               }
           }},
-         {"editor picture path without a terminator", [this] {
+         {"editor picture path without a terminator",
+          [this] {
               Instance& plugin = ready();
               GuardedBytes path(4096);
               std::memset(path.data(), 'p', 4096);
               EXPECT_EQ(plugin.dispatch(effVendorSpecific, kRenderEditorPng, 0, path.data()), 0);
+          }},
+         {"untraced batch's text without a terminator", [this] {
+              Instance& plugin = ready();
+              GuardedBytes text(kVendorQuietTextCapacity);
+              std::memset(text.data(), 'q', kVendorQuietTextCapacity);
+              EXPECT_EQ(plugin.dispatch(effVendorSpecific, kVendorQuietTrace, 1), 1);
+              EXPECT_EQ(plugin.dispatch(effVendorSpecific, kVendorQuietTrace, 0, text.data()), 1);
           }}});
 }
 
