@@ -53,6 +53,13 @@ std::thread writer;
 int users = 0;
 std::once_flag slotsNumbered;
 
+// The file is written as text: on Windows each line ends in two bytes on disk.
+#if defined(_WIN32)
+constexpr size_t kLineEndExtra = 1;
+#else
+constexpr size_t kLineEndExtra = 0;
+#endif
+
 int32_t elapsed() { return static_cast<int32_t>(GetTickCount() - startTime.load(std::memory_order_relaxed)); }
 
 // Claims a slot, or counts the line as dropped when the queue is full. Lock-free.
@@ -124,12 +131,18 @@ void emit(int32_t stamp, const char* text) {
     char line[kTextCapacity + 16];
     int length = std::snprintf(line, sizeof line, "%10d:%s\n", stamp, text);
     static constexpr size_t kStopLineRoom = 96;
-    if (bytesWritten + static_cast<size_t>(length) + kStopLineRoom > kSizeLimit) {
+    if (bytesWritten + static_cast<size_t>(length) + kLineEndExtra + kStopLineRoom > kSizeLimit) {
         accepting.store(false, std::memory_order_release);
         length = std::snprintf(line, sizeof line, "%10d:the log stops here: it has reached its limit of %zu bytes\n",
                                stamp, kSizeLimit);
     }
-    bytesWritten += std::fwrite(line, 1, static_cast<size_t>(length), file);
+    bytesWritten += std::fwrite(line, 1, static_cast<size_t>(length), file) + kLineEndExtra;
+}
+
+void noteDropped(int32_t stamp, uint32_t lines) {
+    char note[kTextCapacity];
+    std::snprintf(note, sizeof note, "dropped %u lines: they came faster than the log could write them", lines);
+    emit(stamp, note);
 }
 
 // Writes every line queued so far, in order, and flushes; returns how many. Under fileMutex.
@@ -138,19 +151,18 @@ size_t drain() {
     for (;;) {
         Slot& slot = slots[head % kQueueLines];
         if (slot.sequence.load(std::memory_order_acquire) != head + 1) break;  // empty, or still being filled
-        if (slot.droppedBefore) {
-            char note[kTextCapacity];
-            std::snprintf(note, sizeof note, "dropped %u lines: they came faster than the log could write them",
-                          slot.droppedBefore);
-            emit(slot.stamp, note);
-        }
+        if (slot.droppedBefore) noteDropped(slot.stamp, slot.droppedBefore);
         char text[kTextCapacity];
         formatText(slot, text);
         emit(slot.stamp, text);
         slot.sequence.store(head + kQueueLines, std::memory_order_release);
         ++head;
     }
-    if (head != first && file) std::fflush(file);
+    // Lines dropped after the last one queued are told now rather than with a next line that
+    // may never come.
+    const uint32_t lost = dropped.exchange(0, std::memory_order_relaxed);
+    if (lost) noteDropped(elapsed(), lost);
+    if ((head != first || lost) && file) std::fflush(file);
     return head - first;
 }
 
@@ -228,7 +240,7 @@ void start() {
         if (file) {
             char line[48];
             const int length = std::snprintf(line, sizeof line, "%10d--Debug Start--\n", elapsed());
-            bytesWritten = std::fwrite(line, 1, static_cast<size_t>(length), file);
+            bytesWritten = std::fwrite(line, 1, static_cast<size_t>(length), file) + kLineEndExtra;
             std::fflush(file);
             accepting.store(true, std::memory_order_release);
         }

@@ -944,4 +944,41 @@ TEST_F(Threads, EightInstancesOnEightThreadsRenderWhatEachRendersAlone) {
     }
 }
 
+// Traced calls from several threads at once, among them batches that leave calls untraced: every
+// call is in the log as a whole line, counted as dropped, or counted in its batch's line.
+TEST_F(Threads, TracedCallsFromManyThreadsAreWrittenWholeOrCounted) {
+    prepare();
+    load();
+    std::vector<Instance> plugins;
+    for (int i = 0; i < 4; ++i) plugins.push_back(Instance{createRaw(steadyHost)});
+    constexpr int kCalls = 20000;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            Instance& plugin = plugins[i];
+            // The fourth thread leaves every other call untraced, each in a batch of its own (a
+            // batch's line dropped from a full queue then counts for just its one call).
+            for (int call = 0; call < kCalls; ++call) {
+                const bool quiet = i == 3 && call % 2 == 1;
+                if (quiet) plugin.dispatch(effVendorSpecific, kVendorQuietTrace, 1);
+                plugin.getParameter(100 + i);
+                if (quiet) plugin.dispatch(effVendorSpecific, kVendorQuietTrace, 0);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (Instance& plugin : plugins) plugin.close();
+
+    long long counted = 0;
+    for (const std::string& line : readLines(file("debug.log"))) {
+        long long n = 0;
+        int index = 0;
+        if (line.size() > 11 && std::sscanf(line.c_str() + 11, "getParameter %d", &index) == 1 && index >= 100)
+            counted += 1;
+        else if (line.size() > 11 && (std::sscanf(line.c_str() + 11, "dropped %lld lines", &n) == 1 ||
+                                      std::sscanf(line.c_str() + 11, "untraced %lld calls", &n) == 1))
+            counted += n;
+    }
+    EXPECT_EQ(counted, 4LL * kCalls);
+}
+
 }  // namespace
