@@ -968,17 +968,20 @@ TEST_F(Threads, TracedCallsFromManyThreadsAreWrittenWholeOrCounted) {
     for (std::thread& thread : threads) thread.join();
     for (Instance& plugin : plugins) plugin.close();
 
-    long long counted = 0;
+    long long written = 0, dropped = 0, untraced = 0;
     for (const std::string& line : readLines(file("debug.log"))) {
         long long n = 0;
         int index = 0;
-        if (line.size() > 11 && std::sscanf(line.c_str() + 11, "getParameter %d", &index) == 1 && index >= 100)
-            counted += 1;
-        else if (line.size() > 11 && (std::sscanf(line.c_str() + 11, "dropped %lld lines", &n) == 1 ||
-                                      std::sscanf(line.c_str() + 11, "untraced %lld calls", &n) == 1))
-            counted += n;
+        const char* text = line.size() > 11 ? line.c_str() + 11 : "";
+        if (std::sscanf(text, "getParameter %d", &index) == 1 && index >= 100)
+            written += 1;
+        else if (std::sscanf(text, "dropped %lld lines", &n) == 1)
+            dropped += n;
+        else if (std::sscanf(text, "untraced %lld calls", &n) == 1)
+            untraced += n;
     }
-    EXPECT_EQ(counted, 4LL * kCalls);
+    EXPECT_EQ(written + dropped + untraced, 4LL * kCalls)
+        << written << " written, " << dropped << " dropped, " << untraced << " untraced";
 }
 
 }  // namespace
