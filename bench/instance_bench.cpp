@@ -102,8 +102,8 @@ public:
         LilvNode* uri = lilv_new_uri(world, "urn:tolvix:brisklet");
         plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
         lilv_node_free(uri);
-        options[0] = {LV2_OPTIONS_INSTANCE, 0, map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
-                      map(LV2_ATOM__Int), &blockLength};
+        options[0] = {LV2_OPTIONS_INSTANCE, 0,           map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
+                      map(LV2_ATOM__Int),   &blockLength};
     }
     ~Lv2World() { lilv_world_free(world); }
 
@@ -114,7 +114,9 @@ private:
         auto [at, added] = ids.emplace(uri, static_cast<LV2_URID>(ids.size() + 1));
         return at->second;
     }
-    static LV2_URID mapOf(LV2_URID_Map_Handle handle, const char* uri) { return static_cast<Lv2World*>(handle)->map(uri); }
+    static LV2_URID mapOf(LV2_URID_Map_Handle handle, const char* uri) {
+        return static_cast<Lv2World*>(handle)->map(uri);
+    }
 
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;

@@ -61,8 +61,9 @@ public:
     std::atomic<int32_t> formIndex{0};    // 0 Rnd, 1 Sin, 2 Tri, 3 Sqr, 4 Saw
     std::atomic<float> lfoFreqDepth{0};   // pitch units per unit of lfoFreqIn
     std::atomic<float> egFreqDepth{0};    // pitch units per unit of egFreqIn, signed
-    DerivedFrom lfoAmountFrom, egAmountFrom;  // the parameters the two depths were taken from
     std::atomic<float> shapeA{0}, shapeB{0}, shapeC{0}, shapeD{0};  // waveform coefficients
+    // The parameters the two depths were taken from.
+    DerivedFrom lfoAmountFrom, egAmountFrom;
 
     VoiceState* voiceState;  // owned
     PluginBase* owner;

@@ -34,10 +34,10 @@ struct Slot {
 };
 
 Slot slots[kQueueLines];
-std::atomic<size_t> tail{0};            // next position a producer claims
-size_t head = 0;                        // next position the writer reads (under fileMutex)
-std::atomic<uint32_t> dropped{0};       // lines dropped since the last one queued
-std::atomic<bool> accepting{false};     // a file is open and below its size limit
+std::atomic<size_t> tail{0};         // next position a producer claims
+size_t head = 0;                     // next position the writer reads (under fileMutex)
+std::atomic<uint32_t> dropped{0};    // lines dropped since the last one queued
+std::atomic<bool> accepting{false};  // a file is open and below its size limit
 std::atomic<DWORD> startTime{0};
 
 // The file and everything the writer does; never taken by a line's producer.
@@ -117,9 +117,9 @@ void formatText(const Slot& slot, char (&out)[kTextCapacity]) {
         case Shape::nameIndexText: std::snprintf(out, sizeof out, "%s %d %s", name, slot.index, slot.text); break;
         case Shape::untraced:
             if (slot.text[0])
-                std::snprintf(out, sizeof out, "untraced %lld calls: %s", static_cast<long long>(slot.count), slot.text);
-            else
-                std::snprintf(out, sizeof out, "untraced %lld calls", static_cast<long long>(slot.count));
+                std::snprintf(out, sizeof out, "untraced %lld calls: %s", static_cast<long long>(slot.count),
+                              slot.text);
+            else std::snprintf(out, sizeof out, "untraced %lld calls", static_cast<long long>(slot.count));
             break;
     }
 }
@@ -251,8 +251,7 @@ void start() {
     if (!writer.joinable()) {
         try {
             writer = std::thread(run);
-        } catch (const std::system_error&) {
-        }
+        } catch (const std::system_error&) {}
     }
 }
 

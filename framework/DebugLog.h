@@ -28,13 +28,14 @@ void finish();
 // Puts every line queued so far into the file and flushes it.
 void flush();
 
-// One line; name is a literal (it is read when the line is written out). Each returns false when the line cannot reach a file: none is open, or the log has
-// stopped at its size limit. A line dropped because the queue is full still counts as written.
-bool write(const char* text);                                     // the text exactly
-bool write(const char* name, const char* text);                   // "%s %s"
-bool write(const char* name, int32_t index);                      // "%s %d"
-bool write(const char* name, int32_t index, double value);        // "%s %d %f"
-bool write(const char* name, int32_t index, const char* text);    // "%s %d %s"
+// One line; name is a literal (it is read when the line is written out). Each returns false when the line cannot reach
+// a file: none is open, or the log has stopped at its size limit. A line dropped because the queue is full still counts
+// as written.
+bool write(const char* text);                                   // the text exactly
+bool write(const char* name, const char* text);                 // "%s %s"
+bool write(const char* name, int32_t index);                    // "%s %d"
+bool write(const char* name, int32_t index, double value);      // "%s %d %f"
+bool write(const char* name, int32_t index, const char* text);  // "%s %d %s"
 // "untraced %d calls: %s" (text null: "untraced %d calls"), a batch of calls left out of the log.
 bool writeUntraced(int64_t calls, const char* text);
 

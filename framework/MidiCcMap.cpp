@@ -47,7 +47,8 @@ MidiCcMap::MidiCcMap(int32_t count, const ParamDesc* table)
     }
     if (path[0]) platform::readProfileInts(kSection, keys.data(), controllers.data(), controllers.data(), count, path);
     if (!userCopy.empty())
-        platform::readProfileInts(kSection, keys.data(), controllers.data(), controllers.data(), count, userCopy.c_str());
+        platform::readProfileInts(kSection, keys.data(), controllers.data(), controllers.data(), count,
+                                  userCopy.c_str());
     for (int32_t i = 0; i < count; ++i) {
         asRead[i] = controllers[i];
         insert(controllers[i], i);

@@ -123,10 +123,8 @@ private:
     // One line in the debug log for a host call, or one more call of the running untraced batch.
     template <class... Parts>
     void trace(const Parts&... parts) {
-        if (untracedBatch.load(std::memory_order_relaxed))
-            untracedCalls.fetch_add(1, std::memory_order_relaxed);
-        else
-            DebugLog::write(parts...);
+        if (untracedBatch.load(std::memory_order_relaxed)) untracedCalls.fetch_add(1, std::memory_order_relaxed);
+        else DebugLog::write(parts...);
     }
     // effVendorSpecific kVendorQuietTrace: value 1 begins a batch, 0 ends it with its one line.
     VstIntPtr traceQuietly(VstIntPtr value, const char* text);

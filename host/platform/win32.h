@@ -83,7 +83,6 @@ std::string userSettingsCopy(const char* besidePath);
 // Several keys of one section at once, each with the meaning of GetPrivateProfileIntA and
 // WritePrivateProfileStringA in turn, in one read of the file and (for writing) one write,
 // skipped when the file already reads so. Writing returns 0 when the file could not be written.
-void readProfileInts(LPCSTR section, const LPCSTR* keys, const INT* defaults, INT* values, int count,
-                     LPCSTR fileName);
+void readProfileInts(LPCSTR section, const LPCSTR* keys, const INT* defaults, INT* values, int count, LPCSTR fileName);
 BOOL writeProfileStrings(LPCSTR section, const LPCSTR* keys, const LPCSTR* values, int count, LPCSTR fileName);
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The debug log: "debug.log" in the current folder at construction, one time-stamped line per call.
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "PluginFixture.h"
@@ -175,7 +176,8 @@ TEST_F(DebugLogTest, OddUntracedBatchCallsAreHarmless) {
     Instance& plugin = create();
     const std::string longText(300, 'q');
     EXPECT_EQ(quiet(plugin, 0, "no batch running"), 0);
-    for (VstIntPtr odd : {VstIntPtr(2), VstIntPtr(-1), VstIntPtr(1) << 40})
+    for (VstIntPtr odd :
+         {VstIntPtr(2), VstIntPtr(-1), std::numeric_limits<VstIntPtr>::max(), std::numeric_limits<VstIntPtr>::min()})
         EXPECT_EQ(quiet(plugin, odd), 0) << odd;
     EXPECT_EQ(quiet(plugin, 1), 1);
     EXPECT_EQ(quiet(plugin, 1), 1) << "a second begin goes on with the same batch";
@@ -232,7 +234,8 @@ TEST_F(DebugLogTest, TheLogStopsAtItsSizeLimitWithOneLineUntilTheNextStart) {
     const auto t = textsNow();
     ASSERT_FALSE(t.empty());
     EXPECT_EQ(t.back().rfind("the log stops here", 0), 0u) << t.back();
-    EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& x) { return x.rfind("the log stops", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& x) { return x.rfind("the log stops", 0) == 0; }),
+              1);
     EXPECT_LE(size(), 4u << 20);
 
     Instance& next = create();

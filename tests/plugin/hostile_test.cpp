@@ -973,12 +973,9 @@ TEST_F(Threads, TracedCallsFromManyThreadsAreWrittenWholeOrCounted) {
         long long n = 0;
         int index = 0;
         const char* text = line.size() > 11 ? line.c_str() + 11 : "";
-        if (std::sscanf(text, "getParameter %d", &index) == 1 && index >= 100)
-            written += 1;
-        else if (std::sscanf(text, "dropped %lld lines", &n) == 1)
-            dropped += n;
-        else if (std::sscanf(text, "untraced %lld calls", &n) == 1)
-            untraced += n;
+        if (std::sscanf(text, "getParameter %d", &index) == 1 && index >= 100) written += 1;
+        else if (std::sscanf(text, "dropped %lld lines", &n) == 1) dropped += n;
+        else if (std::sscanf(text, "untraced %lld calls", &n) == 1) untraced += n;
     }
     EXPECT_EQ(written + dropped + untraced, 4LL * kCalls)
         << written << " written, " << dropped << " dropped, " << untraced << " untraced";

@@ -2,8 +2,8 @@
 // (becoming "nobody") when the tests run as root, who writes into read-only folders too.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,7 +36,7 @@ bool inSystemPrefix(const std::string& folder) {
 bool besideIsTheUsers(const std::string& path) {
     char resolved[PATH_MAX];
     if (!realpath(folderOf(path).c_str(), resolved) || inSystemPrefix(resolved)) return false;
-    struct stat folder{};
+    struct stat folder {};
     if (stat(resolved, &folder) != 0 || folder.st_uid != geteuid()) return false;
     if (access(path.c_str(), F_OK) == 0) return access(path.c_str(), W_OK) == 0;
     return access(resolved, W_OK | X_OK) == 0;
