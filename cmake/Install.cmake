@@ -7,7 +7,6 @@
 # every package: the copyright file (the licence) and a compressed changelog.
 set(BRISKLET_VST_DIR lib/vst)
 set(BRISKLET_DOC_DIR share/doc/brisklet)
-set(BRISKLET_MAINTAINER "Tolvix <brisklet@tolvix.com>" CACHE STRING "Maintainer field of the Debian package")
 set(install_files ${CMAKE_BINARY_DIR}/install-files)
 file(MAKE_DIRECTORY ${install_files})
 
