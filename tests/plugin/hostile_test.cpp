@@ -167,6 +167,7 @@ TEST_F(HostileHost, EveryOpcodeTakesOddIndicesValuesAndPointers) {
     for (VstInt32 opcode : {-1, 1000, INT_MIN, INT_MAX}) opcodes.push_back(opcode);
     std::vector<VstInt32> indices(std::begin(kOddIndices), std::end(kOddIndices));
     indices.push_back(kRenderEditorPng);
+    indices.push_back(kVendorQuietTrace);
 
     std::vector<std::pair<std::string, std::function<void()>>> cases;
     for (VstInt32 opcode : opcodes) {
@@ -313,11 +314,19 @@ TEST_F(HostileHost, UnterminatedHostStringsAreReadUpToTheirLength) {
                   EXPECT_EQ(plugin.dispatch(effCanDo, 0, 0, bytes.data()), -1) << text;
               }
           }},
-         {"editor picture path without a terminator", [this] {
+         {"editor picture path without a terminator",
+          [this] {
               Instance& plugin = ready();
               GuardedBytes path(4096);
               std::memset(path.data(), 'p', 4096);
               EXPECT_EQ(plugin.dispatch(effVendorSpecific, kRenderEditorPng, 0, path.data()), 0);
+          }},
+         {"untraced batch's text without a terminator", [this] {
+              Instance& plugin = ready();
+              GuardedBytes text(kVendorQuietTextCapacity);
+              std::memset(text.data(), 'q', kVendorQuietTextCapacity);
+              EXPECT_EQ(plugin.dispatch(effVendorSpecific, kVendorQuietTrace, 1), 1);
+              EXPECT_EQ(plugin.dispatch(effVendorSpecific, kVendorQuietTrace, 0, text.data()), 1);
           }}});
 }
 
@@ -788,6 +797,43 @@ TEST_F(Threads, EightInstancesOnEightThreadsRenderWhatEachRendersAlone) {
         EXPECT_TRUE(together[i] == alone[i]) << "instance " << i << " on program " << kScripts[i].program;
         plugins[i].close();
     }
+}
+
+// Traced calls from several threads at once, among them batches that leave calls untraced: every
+// call is in the log as a whole line, counted as dropped, or counted in its batch's line.
+TEST_F(Threads, TracedCallsFromManyThreadsAreWrittenWholeOrCounted) {
+    prepare();
+    load();
+    std::vector<Instance> plugins;
+    for (int i = 0; i < 4; ++i) plugins.push_back(Instance{createRaw(steadyHost)});
+    constexpr int kCalls = 20000;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            Instance& plugin = plugins[i];
+            // The fourth thread leaves every other call untraced, each in a batch of its own (a
+            // batch's line dropped from a full queue then counts for just its one call).
+            for (int call = 0; call < kCalls; ++call) {
+                const bool quiet = i == 3 && call % 2 == 1;
+                if (quiet) plugin.dispatch(effVendorSpecific, kVendorQuietTrace, 1);
+                plugin.getParameter(100 + i);
+                if (quiet) plugin.dispatch(effVendorSpecific, kVendorQuietTrace, 0);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (Instance& plugin : plugins) plugin.close();
+
+    long long written = 0, dropped = 0, untraced = 0;
+    for (const std::string& line : readLines(file("debug.log"))) {
+        long long n = 0;
+        int index = 0;
+        const char* text = line.size() > 11 ? line.c_str() + 11 : "";
+        if (std::sscanf(text, "getParameter %d", &index) == 1 && index >= 100) written += 1;
+        else if (std::sscanf(text, "dropped %lld lines", &n) == 1) dropped += n;
+        else if (std::sscanf(text, "untraced %lld calls", &n) == 1) untraced += n;
+    }
+    EXPECT_EQ(written + dropped + untraced, 4LL * kCalls)
+        << written << " written, " << dropped << " dropped, " << untraced << " untraced";
 }
 
 }  // namespace
