@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Brisklet's three editors (VST 2, LV2, VST 3) in Ardour 7's own windows, checked by hand:
-#   scripts/ardour-gui-check.sh [-d DPI] [-k] [BUILD]     (BUILD: the build folder, default build)
-#   -d DPI  sets Xft.dpi on the X server first (192 is a 2x desktop); default none (1x)
+#   scripts/ardour-gui-check.sh [-d DPI] [-u PERCENT] [-s SCALE] [-k] [BUILD]
+#   BUILD       the build folder, default build
+#   -d DPI      sets Xft.dpi on the X server first (192 is a 2x desktop); default none (1x)
+#   -u PERCENT  sets Ardour's own GUI scale (Preferences > Appearance), default 100
+#   -s SCALE    the panel's expected scale, default DPI / 96
 #   -k      keeps the work folder (screenshots, logs, the saved session) and says where it is
 # On a private Xvfb with a JACK dummy server of its own (brisklet-ardour-gui), it makes a session
 # with ardour7-lua (three MIDI tracks VST2, LV2 and VST3, each playing Brisklet in that format, the
@@ -15,10 +18,12 @@
 # failed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-dpi="" keep=0
-while getopts "d:k" opt; do
+dpi="" keep=0 ui_scale="" expected=""
+while getopts "d:u:s:k" opt; do
   case $opt in
     d) dpi=$OPTARG ;;
+    u) ui_scale=$OPTARG ;;
+    s) expected=$OPTARG ;;
     k) keep=1 ;;
     *) exit 2 ;;
   esac
@@ -67,6 +72,7 @@ export DISPLAY=:$(cat display)
 [ -n "$dpi" ] && echo "Xft.dpi: $dpi" | xrdb -nocpp -merge -
 scale=1
 [ -n "$dpi" ] && scale=$(awk -v d="$dpi" 'BEGIN { print d / 96 }')
+[ -n "$expected" ] && scale=$expected
 
 # --- the JACK server.
 jackd -n "$server" -d dummy -r 48000 -p 1024 >jackd.log 2>&1 &
@@ -105,6 +111,10 @@ cat >"$XDG_CONFIG_HOME/ardour7/config" <<'EOF'
   </Extra>
 </Ardour>
 EOF
+if [ -n "$ui_scale" ]; then
+  printf '<?xml version="1.0" encoding="UTF-8"?>\n<Ardour>\n  <UI>\n    <Option name="font-scale" value="%d"/>\n  </UI>\n</Ardour>\n' \
+    $((ui_scale * 1024)) >"$XDG_CONFIG_HOME/ardour7/ui_config"
+fi
 # Else a dialog about the limit of locked memory comes first.
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<instant>\n  <no-memory-warning/>\n</instant>\n' \
   >"$XDG_CONFIG_HOME/ardour7/instant.xml"
