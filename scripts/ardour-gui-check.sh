@@ -5,6 +5,7 @@
 #   -d DPI      sets Xft.dpi on the X server first (192 is a 2x desktop); default none (1x)
 #   -u PERCENT  sets Ardour's own GUI scale (Preferences > Appearance), default 100
 #   -s SCALE    the panel's expected scale, default DPI / 96
+#   -m MODE     the VST 2 track's Freq automation mode, Off (default) or Touch (Ardour 7.3 crashes)
 #   -k      keeps the work folder (screenshots, logs, the saved session) and says where it is
 # On a private Xvfb with a JACK dummy server of its own (brisklet-ardour-gui), it makes a session
 # with ardour7-lua (three MIDI tracks VST2, LV2 and VST3, each playing Brisklet in that format, the
@@ -18,12 +19,13 @@
 # failed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-dpi="" keep=0 ui_scale="" expected=""
-while getopts "d:u:s:k" opt; do
+dpi="" keep=0 ui_scale="" expected="" vst2_mode=Off
+while getopts "d:u:s:m:k" opt; do
   case $opt in
     d) dpi=$OPTARG ;;
     u) ui_scale=$OPTARG ;;
     s) expected=$OPTARG ;;
+    m) vst2_mode=$OPTARG ;;
     k) keep=1 ;;
     *) exit 2 ;;
   esac
@@ -88,7 +90,7 @@ touch "$LXVST_PATH/Brisklet.ini" "$VST3_PATH/Brisklet.vst3/Contents/x86_64-linux
 find "$work/plugins" -exec touch -h -d 2001-01-01 {} +
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -q -f "$LXVST_PATH/Brisklet.so" >scan.log 2>&1
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$VST3_PATH/Brisklet.vst3" >>scan.log 2>&1
-timeout -k 5 120 ardour7-lua "$here/ardour-gui-session.lua" "$work/session" session Off Touch Touch </dev/null >make.log 2>&1 ||
+timeout -k 5 120 ardour7-lua "$here/ardour-gui-session.lua" "$work/session" session "$vst2_mode" Touch Touch </dev/null >make.log 2>&1 ||
   { echo "cannot make the session:"; cat make.log; exit 1; }
 find "$work/plugins" -exec touch -h -d 2001-01-01 {} +
 
@@ -227,6 +229,12 @@ drag_freq() {
 }
 [ -n "${panel[VST2]:-}" ] && drag_freq VST2
 sleep 1
+if ! kill -0 "$ardour_pid" 2>/dev/null; then
+  wait "$ardour_pid" && status=0 || status=$?
+  ardour_pid=""
+  report FAIL "VST2: Ardour ended (status $status) on the Freq drag in $vst2_mode mode; dmesg tells where"
+  exit 1
+fi
 xdotool windowfocus "$main" key space  # roll
 sleep 1
 for f in LV2 VST3; do [ -n "${panel[$f]:-}" ] && drag_freq "$f"; sleep 0.5; done
@@ -238,7 +246,12 @@ xdotool windowfocus "$main" key ctrl+s
 sleep 3
 xdotool windowfocus "$main" key ctrl+q
 for _ in $(seq 300); do kill -0 "$ardour_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$ardour_pid" 2>/dev/null; then import -window root shots/not-quit.png; report FAIL "Ardour did not quit (shots/not-quit.png)"; fi
+if kill -0 "$ardour_pid" 2>/dev/null; then import -window root shots/not-quit.png; report FAIL "Ardour did not quit (shots/not-quit.png)"
+else
+  wait "$ardour_pid" && status=0 || status=$?
+  ardour_pid=""
+  [ "$status" -eq 0 ] || report FAIL "Ardour ended with status $status (ardour.log; dmesg tells where it crashed)"
+fi
 
 # The saved Freq automation of each track.
 python3 - "$work/session/session.ardour" <<'EOF' >automation.txt
