@@ -74,6 +74,12 @@ public:
             setenv("LV2_PATH", lv2Path.c_str(), 1);
             setenv("HOME", folder.c_str(), 1);
             setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+            // An uninstrumented host loading the sanitizer build's libraries: their runtime first,
+            // and the host's own leaks are not ours to report.
+            if (const std::string preload = BRISKLET_HOST_PRELOAD; preload.find_first_not_of(' ') != std::string::npos) {
+                setenv("LD_PRELOAD", preload.c_str(), 1);
+                setenv("ASAN_OPTIONS", "detect_leaks=0:halt_on_error=1", 1);
+            }
             FILE* out = std::fopen(log.c_str(), "w");
             if (out) {
                 dup2(fileno(out), STDOUT_FILENO);
@@ -147,7 +153,8 @@ TEST(Jalv, PlaysANoteFromItsJackMidiInputAt440HzOnBothOutputsAndQuitsCleanly) {
         const int64_t noteFrame = client.now() + kRate / 2;
         client.schedule(noteFrame, 0x90, 69, 100);
         client.schedule(noteFrame + kRate, 0x80, 69, 0);
-        ASSERT_TRUE(waitUntil([&] { return client.recorded() >= client.left.size(); }, 20s));
+        ASSERT_TRUE(waitUntil([&] { return client.recorded() >= client.left.size(); }, 20s))
+            << client.recorded() << " of " << client.left.size() << " frames recorded; jalv said:\n" << jalv.output();
 
         EXPECT_EQ(jalv.quit(), 0) << jalv.output();
         EXPECT_TRUE(std::filesystem::exists(plugins / "Brisklet.lv2" / "Brisklet.ini")) << "the plug-in was not closed";
