@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Brisklet's three editors (VST 2, LV2, VST 3) in Ardour 7's own windows, checked by hand:
-#   scripts/ardour-gui-check.sh [-d DPI] [-u PERCENT] [-s SCALE] [-k] [BUILD]
+#   scripts/ardour-gui-check.sh [-d DPI] [-u PERCENT] [-s SCALE] [-m MODE] [-k] [BUILD]
 #   BUILD       the build folder, default build
 #   -d DPI      sets Xft.dpi on the X server first (192 is a 2x desktop); default none (1x)
 #   -u PERCENT  sets Ardour's own GUI scale (Preferences > Appearance), default 100
 #   -s SCALE    the panel's expected scale, default DPI / 96
 #   -m MODE     the VST 2 track's Freq automation mode, Off (default) or Touch (Ardour 7.3 crashes)
-#   -k      keeps the work folder (screenshots, logs, the saved session) and says where it is
+#   -k          keeps the work folder (screenshots, logs, the saved session) and says where it is
 # On a private Xvfb with a JACK dummy server of its own (brisklet-ardour-gui), it makes a session
 # with ardour7-lua (three MIDI tracks VST2, LV2 and VST3, each playing Brisklet in that format, the
-# filter's Freq in Touch automation), opens it in Ardour's GUI, opens each track's plug-in window
+# filter's Freq of LV2 and VST 3 in Touch automation), opens it in Ardour's GUI, opens each track's plug-in window
 # from the mixer strip, finds the panel's window in it (xwininfo -tree), measures its size and
 # compares its pixels with `brisklet editor --png` at the same scale. Then it rolls the transport,
 # drags the Freq knob of the LV2 and VST 3 panels, stops, saves and quits, and counts the events of
