@@ -59,14 +59,21 @@ struct Uris {
     }
 
     // The value of a numeric atom of any of the four number types; unset when it is none.
+    template <typename T>
+    static T copiedOut(const void* bytes) {
+        T value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
     double number(const LV2_Atom* atom) const {
         constexpr double unset = binding::TransportPosition::kUnset;
         if (atom == nullptr) return unset;
         const void* body = LV2_ATOM_BODY_CONST(atom);
         if (atom->type == atomFloat && atom->size >= 4) return *static_cast<const float*>(body);
-        if (atom->type == atomDouble && atom->size >= 8) return *static_cast<const double*>(body);
         if (atom->type == atomInt && atom->size >= 4) return *static_cast<const int32_t*>(body);
-        if (atom->type == atomLong && atom->size >= 8) return static_cast<double>(*static_cast<const int64_t*>(body));
+        // Some hosts lay atoms out on 4-byte boundaries only: 8-byte numbers are copied out.
+        if (atom->type == atomDouble && atom->size >= 8) return copiedOut<double>(body);
+        if (atom->type == atomLong && atom->size >= 8) return static_cast<double>(copiedOut<int64_t>(body));
         return unset;
     }
 };
@@ -260,14 +267,16 @@ void Instance::readEvents() {
     const auto* first = reinterpret_cast<const uint8_t*>(&eventsPort->body + 1);
     forEachBounded(first, eventsPort->atom.size - sizeof(LV2_Atom_Sequence_Body), sizeof(LV2_Atom_Event),
                    [&](const uint8_t* at) {
-                       const auto* ev = reinterpret_cast<const LV2_Atom_Event*>(at);
-                       const int64_t frame = ev->time.frames;
-                       if (ev->body.type == uris.midiEvent) {
-                           scheduler.midi(frame, static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body)),
-                                          ev->body.size);
-                       } else if ((ev->body.type == uris.atomObject || ev->body.type == uris.atomBlank) &&
-                                  ev->body.size >= sizeof(LV2_Atom_Object_Body)) {
-                           const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
+                       // Some hosts lay a sequence out on 4-byte boundaries only, so the event's
+                       // 8-byte time is copied out and its atom (4-byte fields) read in place.
+                       int64_t frame;
+                       std::memcpy(&frame, at + offsetof(LV2_Atom_Event, time), sizeof frame);
+                       const auto* body = reinterpret_cast<const LV2_Atom*>(at + offsetof(LV2_Atom_Event, body));
+                       if (body->type == uris.midiEvent) {
+                           scheduler.midi(frame, static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(body)), body->size);
+                       } else if ((body->type == uris.atomObject || body->type == uris.atomBlank) &&
+                                  body->size >= sizeof(LV2_Atom_Object_Body)) {
+                           const auto* object = reinterpret_cast<const LV2_Atom_Object*>(body);
                            if (object->body.otype == uris.timePosition) readPosition(frame, object);
                        }
                    });

@@ -114,7 +114,7 @@ public:
     // One run of frames over a sequence copied to a guarded buffer, into guarded outputs; the
     // notify port gets notifyBytes. Returns the output's peak (NaN when a sample is not finite).
     float run(uint32_t frames, const Sequence& events, uint32_t notifyBytes = kNotifyBytes) {
-        GuardedBytes in(events.bytes.size(), 8);  // atoms 8-byte aligned, as LV2 hosts give them
+        GuardedBytes in(events.bytes.size(), sequenceAlign);
         std::memcpy(in.data(), events.bytes.data(), events.bytes.size());
         GuardedBytes left(frames * sizeof(float), 4), right(frames * sizeof(float), 4);
         GuardedBytes notify(notifyBytes < sizeof(LV2_Atom) ? sizeof(LV2_Atom) : notifyBytes, 8);
@@ -151,6 +151,9 @@ public:
 
     const LV2_Descriptor* d;
     LV2_Handle handle = nullptr;
+    // Atoms 8-byte aligned, as LV2 asks of hosts; 4 lays a sequence whose size is 4 past a multiple
+    // of 8 on a 4-byte boundary, as some hosts do.
+    size_t sequenceAlign = 8;
     float controls[kParamPortCount] = {};
     lv2host::Urids urids;
     LV2_Feature mapFeature{LV2_URID__map, &urids.mapFeature};
@@ -221,6 +224,24 @@ TEST_F(Lv2HostileHost, ZeroFrameRunRendersNothingAndPlaysItsEventsInTheNextBlock
         float peak = 0;
         for (int i = 0; i < 8; ++i) peak = std::fmax(peak, host.run(512));
         EXPECT_GT(peak, 0.01f) << "the note of the 0-frame run was lost";
+    });
+}
+
+TEST_F(Lv2HostileHost, SequencesOnFourByteBoundariesAreReadWhole) {
+    expectClean([] {
+        Host host;
+        ASSERT_TRUE(host.ok());
+        host.sequenceAlign = 4;
+        Sequence s;
+        const std::vector<uint8_t> body = positionBody(host, {{LV2_TIME__beatsPerMinute, LV2_ATOM__Double, bytesOf(120.0)},
+                                                              {LV2_TIME__speed, LV2_ATOM__Long, bytesOf(int64_t{1})}});
+        s.event(0, host.map(LV2_ATOM__Object), body.data(), static_cast<uint32_t>(body.size()));
+        host.midi(s, 0, 0x90, 69, 110);  // last: 3 bytes, so the sequence ends 4 past a multiple of 8
+        s.close(host.sequenceType());
+        ASSERT_EQ(s.bytes.size() % 8, 3u);
+        float peak = host.run(512, s);
+        for (int i = 0; i < 8; ++i) peak = std::fmax(peak, host.run(512));
+        EXPECT_GT(peak, 0.01f) << "the note of a 4-byte aligned sequence was lost";
     });
 }
 
