@@ -41,14 +41,16 @@ void AEffGUIEditor::setPanelSize(int32_t width, int32_t height) {
 
 float AEffGUIEditor::chooseScale(void* window, bool onDesktop) {
     if (const float own = scaleFromText(std::getenv("BRISKLET_SCALE"))) return nearestScaleStep(own);
-    if (hostScale > 0) return hostScale;
-    if (!onDesktop) return 1.0f;
+    if (!onDesktop) return hostScale > 0 ? hostScale : 1.0f;
     if (!desktopAsked || (window && !desktopAskedForWindow)) {
         desktop = CFrameWindow::desktopScale(window);
         desktopAsked = true;
         desktopAskedForWindow = window != nullptr;
     }
-    return desktop > 0 ? nearestScaleStep(desktop) : 1.0f;
+    const float desktopStep = desktop > 0 ? nearestScaleStep(desktop) : 1.0f;
+    // A host may pass the scale of its own drawing (Ardour passes 1 at its 100 %, whatever the
+    // screen): on a denser screen the desktop's scale is the larger one and wins.
+    return hostScale > desktopStep ? hostScale : desktopStep;
 }
 
 float AEffGUIEditor::getScale() { return frame ? frame->getScale() : chooseScale(nullptr, true); }

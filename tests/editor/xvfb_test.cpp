@@ -186,16 +186,23 @@ TEST(EditorInXvfb, XftDpiOf192OpensThePanelAt2x) {
     EXPECT_EQ(plugin.effect->getParameter(plugin.effect, kLfo1Sync), 1.0f);
     EXPECT_TRUE(hostLog.sizeWindow.empty());
 
+    // A host's own scale below the desktop's (Ardour passes 1 at its 100 %) leaves the panel at
+    // the desktop's; one above it is taken, and the host hears of the new size once.
     EXPECT_EQ(plugin.effect->dispatcher(plugin.effect, effVendorSpecific, kVendorEditorScale, kVendorEditorScaleValue,
-                                        nullptr, 1.5f),
+                                        nullptr, 1.0f),
+              1);
+    ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right - rect->left, 800);
+    EXPECT_EQ(plugin.effect->dispatcher(plugin.effect, effVendorSpecific, kVendorEditorScale, kVendorEditorScaleValue,
+                                        nullptr, 3.0f),
               1);
     {
         std::lock_guard<std::mutex> guard(hostLog.lock);
-        EXPECT_EQ(hostLog.sizeWindow, (std::vector<std::pair<int, int>>{{600, 150}}));
+        EXPECT_EQ(hostLog.sizeWindow, (std::vector<std::pair<int, int>>{{1200, 300}}));
     }
     ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
-    EXPECT_EQ(rect->right - rect->left, 600);
-    EXPECT_EQ(childSize(window->id()), std::make_pair(600, 150));
+    EXPECT_EQ(rect->right - rect->left, 1200);
+    EXPECT_EQ(childSize(window->id()), std::make_pair(1200, 300));
     plugin.dispatch(effEditIdle);
     plugin.dispatch(effEditClose);
 
