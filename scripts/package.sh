@@ -2,7 +2,8 @@
 # Makes the release files in dist/ (or the folder given):
 #   brisklet_<version>_<arch>.deb     the Debian package, from a plain build in build/
 #   Brisklet-<version>-windows.zip    win32/ and win64/Brisklet.dll, cross-built in build-win32 and
-#                                     build-win64, with README-Windows.txt and the licence
+#                                     build-win64, with README-Windows.txt, the licence and the
+#                                     notices of the runtime libraries linked into the DLLs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dist=${1:-dist}
@@ -29,8 +30,9 @@ done
 # Windows' Notepad wants its lines ended with CR LF.
 sed 's/$/\r/' docs/README-Windows.txt >"$work/zip/README-Windows.txt"
 sed 's/$/\r/' LICENSE >"$work/zip/LICENSE.txt"
+sed 's/$/\r/' packaging/windows/THIRD-PARTY-NOTICES.txt >"$work/zip/THIRD-PARTY-NOTICES.txt"
 zip=Brisklet-$version-windows.zip
-(cd "$work/zip" && cmake -E tar cf "../$zip" --format=zip README-Windows.txt LICENSE.txt win32 win64)
+(cd "$work/zip" && cmake -E tar cf "../$zip" --format=zip README-Windows.txt LICENSE.txt THIRD-PARTY-NOTICES.txt win32 win64)
 mv "$work/$zip" "$dist"/
 
 ls -l "$dist"/brisklet_"$version"_*.deb "$dist/$zip"
