@@ -73,8 +73,8 @@ void setMessageBoxHook(MessageBoxHook hook);
 
 // Where the settings file besidePath (the one beside the plug-in) is kept instead when it cannot
 // be written there, as in a system folder: the user's own copy, the same file name in "Brisklet"
-// under the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), that folder made if
-// it can be. Empty when the file beside can be written, and always on Windows, where the settings
-// live beside the plug-in only.
+// under the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config; on Windows %APPDATA%),
+// that folder made if it can be. Empty when the file beside can be written, or when the user has
+// no such folder.
 std::string userSettingsCopy(const char* besidePath);
 }  // namespace platform

@@ -15,6 +15,3 @@ int brisklet_MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         return hook(text ? text : "", caption ? caption : "");
     return MessageBoxA(owner, text, caption, type);
 }
-
-// On Windows the settings file stays beside the DLL, wherever the DLL is.
-std::string platform::userSettingsCopy(const char*) { return {}; }
