@@ -138,7 +138,6 @@ std::string pluginTtl(const Factory& defaults) {
       << "    a lv2:Plugin , lv2:InstrumentPlugin ;\n"
       << "    doap:name \"Brisklet\" ;\n"
       << "    rdfs:comment \"Eight-voice polyphonic subtractive synthesizer\" ;\n"
-      << "    doap:release [ doap:revision \"" BRISKLET_VERSION "\" ] ;\n"
       << "    lv2:minorVersion " << BRISKLET_VERSION_MINOR << " ;\n    lv2:microVersion " << BRISKLET_VERSION_PATCH << " ;\n"
       << "    lv2:requiredFeature urid:map ;\n"
       << "    lv2:optionalFeature opts:options ;\n"
