@@ -8,7 +8,6 @@
 # bare licence it carries the files Debian asks of a package, from packaging/debian/: the
 # machine-readable copyright, the changelog (compressed) and README.Debian.
 set(BRISKLET_DOC_DIR share/doc/brisklet)
-set(BRISKLET_MAINTAINER "Tolvix <brisklet@tolvix.com>" CACHE STRING "Maintainer field of the Debian package")
 set(debian_files ${CMAKE_SOURCE_DIR}/packaging/debian)
 set(desktop_files ${CMAKE_SOURCE_DIR}/packaging/desktop)
 set(install_files ${CMAKE_BINARY_DIR}/install-files)

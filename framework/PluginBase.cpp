@@ -12,6 +12,7 @@
 #include "framework/OutputMixer.h"
 #include "framework/DebugLog.h"
 #include "host/platform/win32.h"
+#include "host/vst2/entry.h"
 
 std::atomic<bool> editorFailed{false};
 
@@ -88,8 +89,9 @@ void PluginBase::loadPrograms(const ParamDesc* table) {
         program = std::make_unique<Program>(paramCount);
         for (int32_t i = 0; i < paramCount; ++i) program->setValue(i, table[i].defaultValue);
     }
-    // The factory images are resources of the module named like the effect.
-    HMODULE module = GetModuleHandleA(effectName);
+    // The factory images are resources of the plug-in's module (for a VST 2 library, the module
+    // named like the effect).
+    HMODULE module = static_cast<HMODULE>(pluginResourceModule(effectName));
     for (int32_t k = 0; k < kNumPrograms && factoryPrograms[k].resourceId != 0; ++k) {
         const unsigned char* image = nullptr;
         if (module) {

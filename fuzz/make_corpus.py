@@ -136,3 +136,89 @@ EDIT_KEY_DOWN, EDIT_KEY_UP = 59, 60
 write("host_calls", "key-down-opt-nan.bin", dispatch(EDIT_KEY_DOWN, index=ord("a"), value=0, opt=math.nan))
 write("host_calls", "key-up-opt-inf.bin", dispatch(EDIT_KEY_UP, index=0, value=11, opt=math.inf))
 write("host_calls", "key-down-opt-huge.bin", dispatch(EDIT_KEY_DOWN, index=0, value=13, opt=1e20))
+
+# --- LV2 state and events ---------------------------------------------------------------------
+# Calls: 0 restore, 1 run, 2 save, 3 port, 4 activation, 5 new instance. The URIDs are the fuzz
+# host's fixed ones.
+SEQUENCE, MIDI, OBJECT, BLANK, POSITION, FLOAT, DOUBLE, INT, LONG = range(1, 10)
+BPM, SPEED, BEATS_PER_BAR, BEAT_UNIT, FRAME, BEAT, BAR, BAR_BEAT, CHUNK = range(10, 19)
+
+
+def padded(data):
+    return data + b"\x00" * (-len(data) % 8)
+
+
+def lv2_event(frames, atom_type, body, size=None):
+    return padded(struct.pack("<qII", frames, len(body) if size is None else size, atom_type) + body)
+
+
+def lv2_midi(frames, *data):
+    return lv2_event(frames, MIDI, bytes(data))
+
+
+def lv2_property(key, atom_type, value, size=None):
+    return padded(struct.pack("<IIII", key, 0, len(value) if size is None else size, atom_type) + value)
+
+
+def lv2_position(frames, properties, size=None):
+    body = struct.pack("<II", 0, POSITION) + b"".join(properties)
+    return lv2_event(frames, OBJECT, body, size)
+
+
+def lv2_run(frames, body):
+    return b"\x01" + struct.pack("<HH", frames, len(body)) + body
+
+
+def lv2_restore_saved(patches=(), chunk=True):
+    return (b"\x00\x01" + bytes([len(patches)]) + b"".join(struct.pack("<HB", o, b) for o, b in patches) +
+            (b"\x00" if chunk else b"\x01"))
+
+
+def lv2_restore_raw(blob, chunk=True):
+    return b"\x00\x00" + struct.pack("<H", len(blob)) + blob + (b"\x00" if chunk else b"\x01")
+
+
+LV2_SAVE, LV2_TOGGLE, LV2_NEW = b"\x02", b"\x04", b"\x05"
+
+
+def lv2_port(port, value):
+    return b"\x03" + struct.pack("<Bf", port, value)
+
+
+PLAY = lv2_run(512, lv2_midi(0, 0x90, 60, 100) + lv2_position(0, [lv2_property(BPM, FLOAT, struct.pack("<f", 120)),
+                                                                  lv2_property(SPEED, FLOAT, struct.pack("<f", 1))]))
+write("lv2_state", "play-save-restore.bin",
+      PLAY + LV2_SAVE + lv2_restore_saved() + lv2_run(256, b"") + lv2_port(13, 0.0) + LV2_TOGGLE + LV2_TOGGLE +
+      lv2_run(64, lv2_midi(3, 0x80, 60, 0)) + LV2_NEW + lv2_run(100, b""))
+# Damaged banks: tag, version, program count, a value that is no number, the current program.
+nan_at = 20 + 5 * (24 + 4 * 29) + 24 + 8
+write("lv2_state", "damaged-banks.bin",
+      lv2_restore_saved([(0, ord("X"))]) + lv2_restore_saved([(4, 2)]) + lv2_restore_saved([(8, 255)]) +
+      lv2_restore_saved([(nan_at, 0), (nan_at + 1, 0), (nan_at + 2, 0xC0), (nan_at + 3, 0x7F)]) +
+      lv2_restore_saved([(16, 0), (17, 1)]) + lv2_restore_saved(chunk=False) + lv2_restore_raw(b"BKLB\x01") +
+      lv2_restore_raw(b"") + PLAY + LV2_SAVE)
+# A 0-frame run whose position and notes are due at frame 5000.
+write("lv2_state", "zero-frames-position-at-5000.bin",
+      lv2_run(0, lv2_midi(5000, 0x90, 64, 90) + lv2_position(5000, [lv2_property(BPM, DOUBLE, struct.pack("<d", 90))])) +
+      lv2_run(512, b""))
+# 600 note-offs at one frame, more than one list holds.
+write("lv2_state", "600-events-at-one-frame.bin",
+      PLAY + lv2_run(512, b"".join(lv2_midi(511, 0x80, k % 128, 0) for k in range(600))) + lv2_run(512, b""))
+# Sizes that lie: a cut-off final event header, a MIDI body of 0xFFFFFFFF bytes, position objects
+# of size 0, 4 and past the sequence, a property cut off by its object's end.
+write("lv2_state", "event-sizes-that-lie.bin",
+      lv2_run(64, lv2_midi(0, 0x90, 60, 100) + b"\x00" * 12) +
+      lv2_run(64, lv2_event(0, MIDI, b"\x90\x3c\x64", size=0xFFFFFFFF)) +
+      lv2_run(64, lv2_event(0, OBJECT, b"")) + lv2_run(64, lv2_event(0, OBJECT, struct.pack("<I", POSITION))) +
+      lv2_run(64, lv2_position(0, [lv2_property(BPM, FLOAT, struct.pack("<f", 120))], size=4096)) +
+      lv2_run(64, lv2_position(0, [lv2_property(BEAT, DOUBLE, struct.pack("<d", 2))], size=8 + 16 + 4)))
+# Time signatures and tempos no int holds.
+write("lv2_state", "absurd-time-signatures.bin",
+      PLAY + lv2_port(18, 1.0) +
+      lv2_run(512, lv2_position(0, [lv2_property(BEATS_PER_BAR, DOUBLE, struct.pack("<d", 2.0 ** 31)),
+                                    lv2_property(BEAT_UNIT, DOUBLE, struct.pack("<d", 1e300))])) +
+      lv2_run(512, lv2_position(0, [lv2_property(BEATS_PER_BAR, FLOAT, struct.pack("<f", 1e38)),
+                                    lv2_property(BEAT_UNIT, FLOAT, struct.pack("<f", 1e38)),
+                                    lv2_property(BPM, DOUBLE, struct.pack("<d", math.inf)),
+                                    lv2_property(BAR, LONG, struct.pack("<q", 2 ** 63 - 1))])) +
+      lv2_run(512, b""))

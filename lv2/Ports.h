@@ -13,7 +13,7 @@ inline constexpr const char* kUiUri = BRISKLET_LV2_URI "#ui";
 inline constexpr const char* kParameterChangeUri = BRISKLET_LV2_URI "#ParameterChange";
 inline constexpr const char* kParameterIndexUri = BRISKLET_LV2_URI "#index";
 inline constexpr const char* kParameterValueUri = BRISKLET_LV2_URI "#value";
-// The saved bank: one atom:Chunk (BankState.h).
+// The saved bank: one atom:Chunk (binding/BankState.h).
 inline constexpr const char* kBankStateUri = BRISKLET_LV2_URI "#bank";
 
 // The plug-in's library inside the bundle (the factory programs are found in a module of this name).

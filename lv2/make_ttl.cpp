@@ -3,7 +3,7 @@
 // per parameter with its name and default, stepped parameters with their display texts as scale
 // points) and presets.ttl (the eleven factory programs, read from their FXP images).
 //
-//   make_ttl <bundle folder> <folder of the factory FXP images>
+//   make_ttl <bundle folder> <folder of the factory FXP images> ["Maintainer Name <e-mail>"]
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "binding/ParamTexts.h"
 #include "engine/SynthPlugin.h"
-#include "framework/DisplaySpec.h"
 #include "framework/Program.h"
 #include "lv2/Ports.h"
 
@@ -27,6 +27,7 @@ static_assert(kParamCount == static_cast<int>(kParamPortCount));
 const char kPrefixes[] =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
@@ -80,36 +81,21 @@ bool readFactory(const std::string& folder, const FactoryProgram& entry, Factory
 }
 
 // A scale point: a value that shows label k of a stepped parameter (k / (steps - 1), the value the
-// editor snaps to). The waveform selectors, the filter's switch and the sync button are offered as
-// enumerations; the knobs that snap to labelled steps (tune, echo time) get the labels only and stay
-// continuous ports.
+// editor snaps to). The enumerated parameters (waveform selectors, the filter's switch, the sync
+// button) are offered as enumerations; the knobs that snap to labelled steps (tune, echo time) get
+// the labels only and stay continuous ports.
 struct Step {
     float value;
     std::string label;
 };
 
-// Labels of steps whose display spec has none: the filter type's switch and the toggles.
-std::vector<std::string> unlabelledSteps(const ParamDesc& p) {
-    if (p.kind == kToggleControl) return {"Off", "On"};
-    if (std::string(p.name) == "Vcf1FilterType") return {"Low-pass", "Band-pass", "High-pass"};
-    return {};
-}
-
-std::vector<Step> steps(const ParamDesc& p) {
-    const int32_t n = specStepCount(p.displaySpec);
-    std::vector<std::string> own = unlabelledSteps(p);
-    const int32_t count = !own.empty() ? static_cast<int32_t>(own.size()) : n;
+std::vector<Step> steps(int index) {
+    const std::vector<std::string> labels = binding::stepLabels(index);
     std::vector<Step> out;
-    for (int32_t k = 0; count > 1 && k < count; ++k) {
-        const float value = static_cast<float>(k) / static_cast<float>(count - 1);
-        char text[256];
-        specStringConvert(value, text, const_cast<char*>(p.displaySpec));
-        out.push_back({value, own.empty() ? std::string(text) : own[k]});
-    }
+    for (size_t k = 0; labels.size() > 1 && k < labels.size(); ++k)
+        out.push_back({static_cast<float>(k) / static_cast<float>(labels.size() - 1), labels[k]});
     return out;
 }
-
-bool isEnumeration(const ParamDesc& p) { return p.kind != kHorizontalKnob && p.kind != kVerticalKnob; }
 
 std::string controlPort(int index, const ParamDesc& p, float defaultValue) {
     std::ostringstream t;
@@ -119,9 +105,9 @@ std::string controlPort(int index, const ParamDesc& p, float defaultValue) {
       << "        lv2:name " << quoted(p.name) << " ;\n"
       << "        lv2:default " << decimal(defaultValue) << " ;\n"
       << "        lv2:minimum 0.0 ;\n        lv2:maximum 1.0 ;\n";
-    const std::vector<Step> list = steps(p);
+    const std::vector<Step> list = steps(index);
     if (!list.empty()) {
-        if (isEnumeration(p)) t << "        lv2:portProperty lv2:enumeration ;\n";
+        if (binding::valueCount(index) > 0) t << "        lv2:portProperty lv2:enumeration ;\n";
         t << "        lv2:scalePoint";
         for (size_t k = 0; k < list.size(); ++k)
             t << (k ? " ,\n            " : " ") << "[ rdfs:label " << quoted(list[k].label) << " ; rdf:value "
@@ -132,11 +118,24 @@ std::string controlPort(int index, const ParamDesc& p, float defaultValue) {
     return t.str();
 }
 
-std::string pluginTtl(const Factory& defaults) {
+// doap:maintainer from a "Name <e-mail>" text (hosts name the plug-in's author from it), or nothing.
+std::string maintainer(const std::string& text) {
+    const size_t open = text.find('<'), close = text.rfind('>');
+    std::string name = text.substr(0, open == std::string::npos ? text.size() : open);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.empty()) return "";
+    std::string out = "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name " + quoted(name) + " ;\n";
+    if (open != std::string::npos && close != std::string::npos && close > open + 1)
+        out += "        foaf:mbox <mailto:" + text.substr(open + 1, close - open - 1) + "> ;\n";
+    return out + "    ] ;\n";
+}
+
+std::string pluginTtl(const Factory& defaults, const std::string& maintainerText) {
     std::ostringstream t;
     t << kPrefixes << "<" << kPluginUri << ">\n"
-      << "    a lv2:Plugin , lv2:InstrumentPlugin ;\n"
+      << "    a lv2:Plugin , lv2:InstrumentPlugin , doap:Project ;\n"
       << "    doap:name \"Brisklet\" ;\n"
+      << maintainer(maintainerText)
       << "    rdfs:comment \"Eight-voice polyphonic subtractive synthesizer\" ;\n"
       << "    lv2:minorVersion " << BRISKLET_VERSION_MINOR << " ;\n    lv2:microVersion " << BRISKLET_VERSION_PATCH << " ;\n"
       << "    lv2:requiredFeature urid:map ;\n"
@@ -203,11 +202,11 @@ bool writeFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_ttl <bundle folder> <folder of the factory FXP images>\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: make_ttl <bundle folder> <folder of the factory FXP images> [maintainer]\n");
         return 2;
     }
-    const std::string bundle = argv[1], images = argv[2];
+    const std::string bundle = argv[1], images = argv[2], maintainerText = argc == 4 ? argv[3] : "";
     std::vector<Factory> factory;
     for (int k = 0; k < 256 && factoryPrograms[k].resourceId != 0; ++k) {
         Factory program;
@@ -220,7 +219,7 @@ int main(int argc, char** argv) {
     }
     if (factory.empty()) return 1;
     const bool ok = writeFile(bundle + "/manifest.ttl", manifestTtl(factory.size())) &&
-                    writeFile(bundle + "/Brisklet.ttl", pluginTtl(factory[0])) &&
+                    writeFile(bundle + "/Brisklet.ttl", pluginTtl(factory[0], maintainerText)) &&
                     writeFile(bundle + "/presets.ttl", presetsTtl(factory));
     return ok ? 0 : 1;
 }

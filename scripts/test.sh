@@ -51,7 +51,7 @@ echo "== fuzz targets"
 # clang's libFuzzer, with AddressSanitizer and UndefinedBehaviorSanitizer in the targets and in the
 # plug-in they load.
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS
-BUILD_TARGET="fuzz_midi_file fuzz_settings fuzz_host_calls" CC=clang CXX=clang++ \
+BUILD_TARGET="fuzz_midi_file fuzz_settings fuzz_host_calls fuzz_lv2_state" CC=clang CXX=clang++ \
   scripts/build.sh build-fuzz -DBRISKLET_FUZZ=ON
 (cd build-fuzz && ctest --output-on-failure -j"$jobs" -R '^fuzz\.')
 

@@ -3,7 +3,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <lv2/atom/atom.h>
-#include <lv2/core/lv2_util.h>
 
 #include <cstdint>
 #include <cstring>
@@ -36,12 +35,20 @@ const LV2_Atom* findProperty(const LV2_Atom_Object* object, LV2_URID key, LV2_UR
     return nullptr;
 }
 
+// The data of the host's feature of this URI, or null; entries without a URI are passed over
+// (lv2_features_data would read them).
+void* featureData(const LV2_Feature* const* features, const char* uri) {
+    for (int i = 0; features && features[i]; ++i)
+        if (features[i]->URI && std::strcmp(features[i]->URI, uri) == 0) return features[i]->data;
+    return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<EditorUi> EditorUi::create(const std::string& bundlePath, LV2UI_Write_Function write,
                                            LV2UI_Controller controller, const LV2_Feature* const* features,
                                            std::string& error) {
-    void* parent = lv2_features_data(features, LV2_UI__parent);
+    void* parent = featureData(features, LV2_UI__parent);
     if (!parent) {
         error = "the host gave no parent window (ui:parent)";
         return nullptr;
@@ -49,8 +56,8 @@ std::unique_ptr<EditorUi> EditorUi::create(const std::string& bundlePath, LV2UI_
     std::unique_ptr<EditorUi> ui(new EditorUi);
     ui->write = write;
     ui->controller = controller;
-    ui->touch = static_cast<const LV2UI_Touch*>(lv2_features_data(features, LV2_UI__touch));
-    if (const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map))) {
+    ui->touch = static_cast<const LV2UI_Touch*>(featureData(features, LV2_UI__touch));
+    if (const auto* map = static_cast<const LV2_URID_Map*>(featureData(features, LV2_URID__map))) {
         auto urid = [map](const char* uri) { return map->map(map->handle, uri); };
         ui->urids = {urid(LV2_ATOM__eventTransfer), urid(LV2_ATOM__Object), urid(LV2_ATOM__Int), urid(LV2_ATOM__Float),
                      urid(kParameterChangeUri),     urid(kParameterIndexUri),        urid(kParameterValueUri)};
@@ -78,7 +85,7 @@ std::unique_ptr<EditorUi> EditorUi::create(const std::string& bundlePath, LV2UI_
         return nullptr;
     }
     ui->editorOpen = true;
-    if (const auto* resize = static_cast<const LV2UI_Resize*>(lv2_features_data(features, LV2_UI__resize)))
+    if (const auto* resize = static_cast<const LV2UI_Resize*>(featureData(features, LV2_UI__resize)))
         resize->ui_resize(resize->handle, width, height);
     return ui;
 }

@@ -13,7 +13,15 @@ set(rules
   "engine|<(X11|cairo|windows\\.h|dlfcn\\.h)"
   "editor|<(X11|cairo|windows\\.h|dlfcn\\.h)"
   "host/gui/.|<(X11|cairo|windows\\.h)|\"host/gui/[a-z0-9]+/"
-  "resources|\"lv2/")
+  "resources|\"lv2/"
+  "host|\"binding/"
+  "framework|\"binding/"
+  "engine|\"binding/"
+  "editor|\"binding/"
+  "tools|\"binding/"
+  "resources|\"binding/"
+  "binding|\"lv2/"
+  "binding|<(X11|cairo|windows\\.h|dlfcn\\.h)")
 
 set(failures "")
 foreach(rule IN LISTS rules)

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "lv2/BankState.h"
+#include "binding/BankState.h"
 #include "tests/lv2/Lv2Host.h"
 #include "tests/support/EventList.h"
 #include "tools/Demo.h"
@@ -173,11 +173,11 @@ protected:
             &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
         return saved.blob;
     }
-    lv2state::Bank savedBank(lv2host::Instance& i) {
+    binding::Bank savedBank(lv2host::Instance& i) {
         const std::vector<uint8_t> blob = savedBlob(i);
-        lv2state::Bank bank;
+        binding::Bank bank;
         std::string reason;
-        EXPECT_TRUE(lv2state::decodeBank(blob.data(), blob.size(), bank, reason)) << reason;
+        EXPECT_TRUE(binding::decodeBank(blob.data(), blob.size(), bank, reason)) << reason;
         return bank;
     }
     // Hands the instance a state holding value under key with type.
@@ -423,14 +423,14 @@ TEST_F(Lv2Test, SavedBankComesBackWholeInANewInstance) {
     lv2host::Instance& first = newLv2();
     // Several programs edited and renamed (the VST 2 build's host would do this with program
     // switches), the current one then edited through its ports.
-    lv2state::Bank bank = savedBank(first);
+    binding::Bank bank = savedBank(first);
     std::strcpy(bank.programs[3].name, "Noisier Tune");
     bank.programs[3].values[7] = 0.125f;
     std::strcpy(bank.programs[200].name, "Far Away");
     for (float& v : bank.programs[200].values) v = 0.375f;
     bank.programs[10].values[26] = 0.0f;
     bank.current = 3;
-    ASSERT_EQ(restoreBlob(first, lv2state::encodeBank(bank), LV2_ATOM__Chunk), LV2_STATE_SUCCESS);
+    ASSERT_EQ(restoreBlob(first, binding::encodeBank(bank), LV2_ATOM__Chunk), LV2_STATE_SUCCESS);
     first.run(64);
     EXPECT_EQ(first.notifications().size(), 29u);  // the restored values reach the host
     std::memcpy(first.controls, bank.programs[3].values, sizeof first.controls);
@@ -441,7 +441,7 @@ TEST_F(Lv2Test, SavedBankComesBackWholeInANewInstance) {
     const std::string turtle = first.saveToTurtle();
     lv2host::Instance& second = newLv2();
     ASSERT_TRUE(second.restoreFromTurtle(turtle)) << turtle.substr(0, 400);
-    EXPECT_EQ(savedBlob(second), lv2state::encodeBank(bank));
+    EXPECT_EQ(savedBlob(second), binding::encodeBank(bank));
     std::memcpy(second.controls, first.controls, sizeof first.controls);
     second.run(64), second.run(64);  // as far on as the first
 
@@ -453,7 +453,7 @@ TEST_F(Lv2Test, SavedBankComesBackWholeInANewInstance) {
 TEST_F(Lv2Test, DamagedOrForeignStateLeavesTheBankAndPlaysOn) {
     lv2host::Instance& i = newLv2();
     const std::vector<uint8_t> good = savedBlob(i);
-    ASSERT_EQ(good.size(), lv2state::kBlobSize);
+    ASSERT_EQ(good.size(), binding::kBankBlobSize);
     auto word = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
         for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
         return b;
@@ -476,7 +476,7 @@ TEST_F(Lv2Test, DamagedOrForeignStateLeavesTheBankAndPlaysOn) {
         {"one byte short", shorter, LV2_ATOM__Chunk, kBankStateUri},
         {"one byte too many", longer, LV2_ATOM__Chunk, kBankStateUri},
         {"empty", empty, LV2_ATOM__Chunk, kBankStateUri},
-        {"not a number", word(good, lv2state::kHeaderSize + 5 * lv2state::kProgramSize + 24 + 8, nan), LV2_ATOM__Chunk,
+        {"not a number", word(good, binding::kBankHeaderSize + 5 * binding::kProgramSize + 24 + 8, nan), LV2_ATOM__Chunk,
          kBankStateUri},
         {"not a chunk", good, LV2_ATOM__String, kBankStateUri},
         {"unknown key only", good, LV2_ATOM__Chunk, "urn:elsewhere:bank"},
@@ -495,14 +495,14 @@ TEST_F(Lv2Test, DamagedOrForeignStateLeavesTheBankAndPlaysOn) {
     }
 
     // Values outside 0..1 are clamped and a name without its terminator is cut.
-    lv2state::Bank bank = savedBank(i);
-    std::vector<uint8_t> odd = lv2state::encodeBank(bank);
-    const size_t program7 = lv2state::kHeaderSize + 7 * lv2state::kProgramSize;
-    std::memset(odd.data() + program7, 'x', lv2state::kNameSize);
+    binding::Bank bank = savedBank(i);
+    std::vector<uint8_t> odd = binding::encodeBank(bank);
+    const size_t program7 = binding::kBankHeaderSize + 7 * binding::kProgramSize;
+    std::memset(odd.data() + program7, 'x', binding::kNameSize);
     odd = word(odd, program7 + 24 + 4 * 0, std::bit_cast<uint32_t>(1.5f));
     odd = word(odd, program7 + 24 + 4 * 1, std::bit_cast<uint32_t>(-0.25f));
     ASSERT_EQ(restoreBlob(i, odd, LV2_ATOM__Chunk), LV2_STATE_SUCCESS);
-    const lv2state::Bank read = savedBank(i);
+    const binding::Bank read = savedBank(i);
     EXPECT_EQ(std::string(read.programs[7].name), std::string(23, 'x'));
     EXPECT_EQ(read.programs[7].values[0], 1.0f);
     EXPECT_EQ(read.programs[7].values[1], 0.0f);
@@ -523,7 +523,7 @@ TEST_F(Lv2Test, FloodedOrMalformedInputKeepsPlaying) {
     s.append(i.left.data(), i.right.data(), 512);
     for (float v : s.left) ASSERT_TRUE(std::isfinite(v));
     EXPECT_GT(energy(s), 1e-6);
-    const lv2state::Bank bank = savedBank(i);
+    const binding::Bank bank = savedBank(i);
     EXPECT_EQ(bank.programs[0].values[7], preset(0).values[7]);  // the NaN was not taken
 }
 
@@ -556,7 +556,7 @@ TEST_F(Threads, SaveWhilePlaying) {
     });
     int saves = 0;
     while (!done || saves < 20) {
-        const lv2state::Bank bank = savedBank(i);
+        const binding::Bank bank = savedBank(i);
         EXPECT_GE(bank.programs[0].values[0], 0.0f);
         ++saves;
     }

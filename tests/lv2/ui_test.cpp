@@ -85,7 +85,8 @@ public:
         if (library) dlclose(library);
     }
 
-    // Instantiates the UI with the features named (of "map", "parent", "touch"); false if it refused.
+    // Instantiates the UI with the features named (of "map", "parent", "touch", and "no URI": an
+    // entry without one); false if it refused.
     bool open(const std::vector<std::string>& names = {"map", "parent", "touch"},
               const std::string& bundle = BRISKLET_LV2_BUNDLE "/") {
         std::vector<LV2_Feature> offered;
@@ -93,6 +94,7 @@ public:
             if (name == "map") offered.push_back({LV2_URID__map, &map});
             if (name == "parent") offered.push_back({LV2_UI__parent, window->systemWindow()});
             if (name == "touch") offered.push_back({LV2_UI__touch, &touch});
+            if (name == "no URI") offered.push_back({nullptr, &touch});
         }
         std::vector<const LV2_Feature*> features;
         for (const LV2_Feature& f : offered) features.push_back(&f);
@@ -381,8 +383,9 @@ TEST_F(Ui, ClosesWhenTheHostDestroysItsWindowAndOpensAgainAndAgain) {
 TEST_F(Ui, NeedsOnlyTheParentWindow) {
     EXPECT_FALSE(host.open({"map", "touch"})) << "no window to open in";
     // Without urid:map the notify port cannot be read, without touch no grab is told; the panel
-    // still works. The bundle's path may come without its final slash.
-    ASSERT_TRUE(host.open({"parent"}, BRISKLET_LV2_BUNDLE));
+    // still works. The bundle's path may come without its final slash, and an entry without a URI
+    // is passed over.
+    ASSERT_TRUE(host.open({"no URI", "parent"}, BRISKLET_LV2_BUNDLE));
     host.setPort(kVolume, 0.3f);
     const Pixels expected = editorPicture({{kVolume, 0.3f}});
     EXPECT_EQ(differing(host.pixelsWhenShowing(expected), expected), 0u);

@@ -69,13 +69,17 @@ bool sameType(LPCSTR a, LPCSTR b) {
 
 }  // namespace
 
+// Where several loaded modules have the name (the VST 2 library and a bundle's copy of it in one
+// host), the one this code is in wins, so that each finds its own resources.
 HMODULE GetModuleHandleA(LPCSTR moduleName) {
     std::string wanted = moduleName ? moduleName : "";
     if (moduleName && !std::strchr(moduleName, '.')) wanted += ".so";
+    const HMODULE own = currentModuleInstance();
     HMODULE found = nullptr;
     forEachModule([&](HMODULE handle, const std::string& path) {
-        if (!moduleName || wanted == baseName(path)) found = handle;
-        return found != nullptr;
+        if (moduleName && wanted != baseName(path)) return false;
+        if (!found || handle == own) found = handle;
+        return !moduleName || handle == own;
     });
     return found;
 }

@@ -1,5 +1,8 @@
-// The instrument's whole bank as the LV2 state keeps it: the current program and every program's
-// name and parameter values, in one versioned blob (an atom:Chunk under kBankStateUri).
+// The instrument's whole bank as every format binding saves it: the current program and every
+// program's name and parameter values, in one versioned blob (the LV2 state's atom:Chunk under
+// kBankStateUri, the stream other formats keep in their projects). A binding fills a Bank through
+// Instrument::readBank, stores encodeBank's bytes, and on restore decodes first and writes the bank
+// back (Instrument::writeBank) only when decodeBank took it.
 //
 // Layout, every number little-endian:
 //   "BKLB"  format version (1)  program count (256)  parameter count (29)  current program
@@ -14,15 +17,15 @@
 #include <string>
 #include <vector>
 
-namespace lv2state {
+namespace binding {
 
-inline constexpr uint32_t kVersion = 1;
+inline constexpr uint32_t kBankVersion = 1;
 inline constexpr int kProgramCount = 256;
 inline constexpr int kParamCount = 29;
 inline constexpr int kNameSize = 24;  // with the terminator
-inline constexpr size_t kHeaderSize = 20;
+inline constexpr size_t kBankHeaderSize = 20;
 inline constexpr size_t kProgramSize = kNameSize + 4 * kParamCount;
-inline constexpr size_t kBlobSize = kHeaderSize + kProgramCount * kProgramSize;
+inline constexpr size_t kBankBlobSize = kBankHeaderSize + kProgramCount * kProgramSize;
 
 struct Program {
     char name[kNameSize] = {};
@@ -40,4 +43,4 @@ std::vector<uint8_t> encodeBank(const Bank& bank);
 // blob is not a bank this build can take.
 bool decodeBank(const void* data, size_t size, Bank& bank, std::string& reason);
 
-}  // namespace lv2state
+}  // namespace binding

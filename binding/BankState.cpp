@@ -1,11 +1,11 @@
-#include "lv2/BankState.h"
+#include "binding/BankState.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
-namespace lv2state {
+namespace binding {
 
 namespace {
 
@@ -24,11 +24,11 @@ uint32_t getWord(const uint8_t*& in) {
 }  // namespace
 
 std::vector<uint8_t> encodeBank(const Bank& bank) {
-    std::vector<uint8_t> blob(kBlobSize, 0);
+    std::vector<uint8_t> blob(kBankBlobSize, 0);
     uint8_t* out = blob.data();
     std::memcpy(out, kTag, 4);
     out += 4;
-    putWord(out, kVersion);
+    putWord(out, kBankVersion);
     putWord(out, kProgramCount);
     putWord(out, kParamCount);
     putWord(out, static_cast<uint32_t>(bank.current));
@@ -43,13 +43,13 @@ std::vector<uint8_t> encodeBank(const Bank& bank) {
 
 bool decodeBank(const void* data, size_t size, Bank& bank, std::string& reason) {
     const auto* in = static_cast<const uint8_t*>(data);
-    if (in == nullptr || size < kHeaderSize || std::memcmp(in, kTag, 4) != 0) {
+    if (in == nullptr || size < kBankHeaderSize || std::memcmp(in, kTag, 4) != 0) {
         reason = "not a Brisklet bank";
         return false;
     }
     in += 4;
     const uint32_t version = getWord(in), programs = getWord(in), params = getWord(in), current = getWord(in);
-    if (version != kVersion) {
+    if (version != kBankVersion) {
         reason = "bank format version " + std::to_string(version) + " is not known to this build";
         return false;
     }
@@ -57,8 +57,8 @@ bool decodeBank(const void* data, size_t size, Bank& bank, std::string& reason) 
         reason = "bank of " + std::to_string(programs) + " programs of " + std::to_string(params) + " parameters";
         return false;
     }
-    if (size != kBlobSize) {
-        reason = "bank of " + std::to_string(size) + " bytes instead of " + std::to_string(kBlobSize);
+    if (size != kBankBlobSize) {
+        reason = "bank of " + std::to_string(size) + " bytes instead of " + std::to_string(kBankBlobSize);
         return false;
     }
     if (current >= kProgramCount) {
@@ -84,4 +84,4 @@ bool decodeBank(const void* data, size_t size, Bank& bank, std::string& reason) 
     return true;
 }
 
-}  // namespace lv2state
+}  // namespace binding
