@@ -19,10 +19,10 @@ function(brisklet_gzip source target)
 endfunction()
 
 # ---- The plug-in formats ----------------------------------------------------------------------
-# VST 2 here; LV2 by lv2/CMakeLists.txt (lib/lv2/Brisklet.lv2, whose Brisklet.so is a link to the
-# VST 2 library installed here). A format built in a folder of its own installs itself there, as
-# LV2 does (VST 3: lib/vst3/Brisklet.vst3/; CLAP: lib/clap/Brisklet.clap), and is named below for
-# the package's Provides and description when its target exists.
+# VST 2 and VST 3 (lib/vst3/Brisklet.vst3/) here; LV2 by lv2/CMakeLists.txt (lib/lv2/Brisklet.lv2,
+# whose Brisklet.so is a link to the VST 2 library installed here) and CLAP by clap/CMakeLists.txt
+# (lib/clap/Brisklet.clap). Each is named below for the package's Provides and description when its
+# target exists.
 install(TARGETS Brisklet LIBRARY DESTINATION lib/vst)
 set(provides vst-plugin)
 # (No ';' in these lines: they are list items.)
@@ -34,6 +34,8 @@ if(TARGET Brisklet_dsp)
                       "   project and the factory programs as presets,\n")
 endif()
 if(TARGET brisklet_vst3)
+  # The bundle's module, as a target so that the package strips it.
+  install(TARGETS brisklet_vst3 LIBRARY DESTINATION lib/vst3/Brisklet.vst3/Contents/x86_64-linux)
   list(APPEND provides vst3-plugin)
   list(APPEND formats " - VST 3: /usr/lib/vst3/Brisklet.vst3,\n")
 endif()
