@@ -25,11 +25,14 @@ endfunction()
 # target exists.
 install(TARGETS Brisklet LIBRARY DESTINATION lib/vst)
 set(provides vst-plugin)
+# (For README.Debian.)
+set(plugin_folders "  /usr/lib/vst/Brisklet.so        VST 2 (Ardour, Qtractor, Carla, REAPER, ...)")
 # (No ';' in these lines: they are list items.)
 set(formats " - VST 2: /usr/lib/vst/Brisklet.so, for Ardour, Qtractor, Carla and\n"
             "   other VST hosts,\n")
 if(TARGET Brisklet_dsp)
   list(APPEND provides lv2-plugin)
+  string(APPEND plugin_folders "\n  /usr/lib/lv2/Brisklet.lv2/      LV2 (Ardour, Qtractor, Carla, jalv, ...)")
   list(APPEND formats " - LV2: /usr/lib/lv2/Brisklet.lv2, its whole bank kept in the host's\n"
                       "   project and the factory programs as presets,\n")
 endif()
@@ -37,11 +40,14 @@ if(TARGET brisklet_vst3)
   # The bundle's module, as a target so that the package strips it.
   install(TARGETS brisklet_vst3 LIBRARY DESTINATION lib/vst3/Brisklet.vst3/Contents/x86_64-linux)
   list(APPEND provides vst3-plugin)
-  list(APPEND formats " - VST 3: /usr/lib/vst3/Brisklet.vst3,\n")
+  string(APPEND plugin_folders "\n  /usr/lib/vst3/Brisklet.vst3/    VST 3 (Ardour, ...)")
+  list(APPEND formats " - VST 3: /usr/lib/vst3/Brisklet.vst3, for Ardour and other VST 3 hosts,\n")
 endif()
 if(TARGET brisklet_clap)
   list(APPEND provides clap-plugin)
-  list(APPEND formats " - CLAP: /usr/lib/clap/Brisklet.clap,\n")
+  string(APPEND plugin_folders "\n  /usr/lib/clap/Brisklet.clap     CLAP (Bitwig Studio, REAPER, Qtractor, ...)")
+  list(APPEND formats " - CLAP: /usr/lib/clap/Brisklet.clap, for Bitwig Studio, REAPER, Qtractor\n"
+                      "   and other CLAP hosts,\n")
 endif()
 
 # ---- The command and its manual page ----------------------------------------------------------
@@ -62,9 +68,14 @@ install(FILES ${BRISKLET_ICON_DIR}/brisklet.svg DESTINATION share/icons/hicolor/
 install(FILES ${desktop_files}/com.tolvix.brisklet.metainfo.xml
               ${desktop_files}/com.tolvix.brisklet.vst.metainfo.xml
         DESTINATION share/metainfo)
-if(TARGET Brisklet_dsp)
-  install(FILES ${desktop_files}/com.tolvix.brisklet.lv2.metainfo.xml DESTINATION share/metainfo)
-endif()
+foreach(format lv2:Brisklet_dsp vst3:brisklet_vst3 clap:brisklet_clap)
+  string(REPLACE ":" ";" format ${format})
+  list(GET format 1 target)
+  if(TARGET ${target})
+    list(GET format 0 name)
+    install(FILES ${desktop_files}/com.tolvix.brisklet.${name}.metainfo.xml DESTINATION share/metainfo)
+  endif()
+endforeach()
 
 # ---- Documents --------------------------------------------------------------------------------
 # cmake --install: the README and the licence. Not in the package, which has its own.
@@ -78,7 +89,8 @@ string(REPLACE "\n" "\n " licence " ${licence}")
 configure_file(${debian_files}/copyright.in ${install_files}/copyright @ONLY)
 brisklet_gzip(${debian_files}/changelog ${install_files}/changelog.gz)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${debian_files}/changelog)
-install(FILES ${install_files}/copyright ${install_files}/changelog.gz ${debian_files}/README.Debian
+configure_file(${debian_files}/README.Debian.in ${install_files}/README.Debian @ONLY)
+install(FILES ${install_files}/copyright ${install_files}/changelog.gz ${install_files}/README.Debian
         DESTINATION ${BRISKLET_DOC_DIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 # ---- The Debian package -----------------------------------------------------------------------
