@@ -19,7 +19,9 @@ expected=$(printf '%s\n' ./bin/brisklet ./lib/vst/Brisklet.so ./share/doc/briskl
   ./share/doc/brisklet/README.md ./share/man/man1/brisklet.1.gz ./share/applications/brisklet.desktop \
   ./share/icons/hicolor/{48x48,128x128,256x256}/apps/brisklet.png ./share/icons/hicolor/scalable/apps/brisklet.svg \
   ./share/metainfo/com.tolvix.brisklet.metainfo.xml ./share/metainfo/com.tolvix.brisklet.vst.metainfo.xml \
-  $([ -d "$build/Brisklet.lv2" ] && echo ./share/metainfo/com.tolvix.brisklet.lv2.metainfo.xml) | sort)
+  $([ -d "$build/Brisklet.lv2" ] && echo ./share/metainfo/com.tolvix.brisklet.lv2.metainfo.xml) \
+  $([ -d "$build/Brisklet.vst3" ] && echo ./share/metainfo/com.tolvix.brisklet.vst3.metainfo.xml) \
+  $([ -e "$build/Brisklet.clap" ] && echo ./share/metainfo/com.tolvix.brisklet.clap.metainfo.xml) | sort)
 [ "$listed" = "$expected" ] || fail "installed files:"$'\n'"$listed"$'\n'"expected:"$'\n'"$expected"
 
 cd "$work"

@@ -29,8 +29,14 @@ if [ -d "$build/Brisklet.lv2" ]; then
   [ "$(readlink "$root/usr/lib/lv2/Brisklet.lv2/Brisklet.so")" = ../../vst/Brisklet.so ] ||
     fail "the LV2 bundle's Brisklet.so is not a link to ../../vst/Brisklet.so"
 fi
-[ -d "$build/Brisklet.vst3" ] && expect+=(usr/lib/vst3/Brisklet.vst3/Contents/x86_64-linux/Brisklet.so) && provides+=(vst3-plugin)
-[ -e "$build/Brisklet.clap" ] && expect+=(usr/lib/clap/Brisklet.clap) && provides+=(clap-plugin)
+if [ -d "$build/Brisklet.vst3" ]; then
+  expect+=(usr/lib/vst3/Brisklet.vst3/Contents/x86_64-linux/Brisklet.so usr/share/metainfo/com.tolvix.brisklet.vst3.metainfo.xml)
+  provides+=(vst3-plugin)
+fi
+if [ -e "$build/Brisklet.clap" ]; then
+  expect+=(usr/lib/clap/Brisklet.clap usr/share/metainfo/com.tolvix.brisklet.clap.metainfo.xml)
+  provides+=(clap-plugin)
+fi
 for size in 48 128 256; do
   icon=usr/share/icons/hicolor/${size}x${size}/apps/brisklet.png
   expect+=("$icon")
