@@ -10,7 +10,9 @@ dll=$3
 work=$(mktemp -d)
 folder=$work/Program\ Files/Brisklet
 unlock() { chattr -i "$folder/Brisklet.ini" "$folder" 2>/dev/null || chmod -R u+w "$work"; }
+# An immutable folder left behind could not even be removed: tidy up however the script ends.
 trap 'unlock; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
 mkdir -p "$folder"
 cp "$dll" "$folder/Brisklet.dll"
 printf '[midicc]\r\nVolume=23\r\nPan=11\r\n' >"$folder/Brisklet.ini"
