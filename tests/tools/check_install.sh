@@ -50,7 +50,10 @@ if [ -d "$build/Brisklet.lv2" ]; then
   if command -v lv2ls >/dev/null; then
     grep -qx "urn:tolvix:brisklet" <<<"$(LV2_PATH=$prefix/lib/lv2 lv2ls)" || fail "lv2ls does not list urn:tolvix:brisklet"
     grep -q "Space Chorus" <<<"$(LV2_PATH=$prefix/lib/lv2 lv2info urn:tolvix:brisklet)" || fail "lv2info shows no factory presets"
-    hosts+=", lv2ls, lv2info"
+    # A host that makes an instance, through the link, and plays it.
+    LV2_PATH=$prefix/lib/lv2 lv2bench -n 4096 urn:tolvix:brisklet >lv2bench.log 2>&1 ||
+      { cat lv2bench.log; fail "lv2bench could not play the installed Brisklet.lv2"; }
+    hosts+=", lv2ls, lv2info, lv2bench"
   fi
 fi
 
