@@ -19,36 +19,31 @@ function(brisklet_gzip source target)
 endfunction()
 
 # ---- The plug-in formats ----------------------------------------------------------------------
-# VST 2 and VST 3 (lib/vst3/Brisklet.vst3/) here; LV2 by lv2/CMakeLists.txt (lib/lv2/Brisklet.lv2,
-# whose Brisklet.so is a link to the VST 2 library installed here) and CLAP by clap/CMakeLists.txt
-# (lib/clap/Brisklet.clap). Each is named below for the package's Provides and description when its
-# target exists.
+# VST 2 and VST 3 (lib/vst3/Brisklet.vst3/) are installed here; LV2 by lv2/CMakeLists.txt
+# (lib/lv2/Brisklet.lv2, whose Brisklet.so is a link to the VST 2 library) and CLAP by
+# clap/CMakeLists.txt (lib/clap/Brisklet.clap).
 install(TARGETS Brisklet LIBRARY DESTINATION lib/vst)
-set(provides vst-plugin)
-# (For README.Debian.)
-set(plugin_folders "  /usr/lib/vst/Brisklet.so        VST 2 (Ardour, Qtractor, Carla, REAPER, ...)")
-# (No ';' in these lines: they are list items.)
-set(formats " - VST 2: /usr/lib/vst/Brisklet.so, for Ardour, Qtractor, Carla and\n"
-            "   other VST hosts,\n")
-if(TARGET Brisklet_dsp)
-  list(APPEND provides lv2-plugin)
-  string(APPEND plugin_folders "\n  /usr/lib/lv2/Brisklet.lv2/      LV2 (Ardour, Qtractor, Carla, jalv, ...)")
-  list(APPEND formats " - LV2: /usr/lib/lv2/Brisklet.lv2, its whole bank kept in the host's\n"
-                      "   project and the factory programs as presets,\n")
-endif()
 if(TARGET brisklet_vst3)
   # The bundle's module, as a target so that the package strips it.
   install(TARGETS brisklet_vst3 LIBRARY DESTINATION lib/vst3/Brisklet.vst3/Contents/x86_64-linux)
-  list(APPEND provides vst3-plugin)
-  string(APPEND plugin_folders "\n  /usr/lib/vst3/Brisklet.vst3/    VST 3 (Ardour, ...)")
-  list(APPEND formats " - VST 3: /usr/lib/vst3/Brisklet.vst3, for Ardour and other VST 3 hosts,\n")
 endif()
-if(TARGET brisklet_clap)
-  list(APPEND provides clap-plugin)
-  string(APPEND plugin_folders "\n  /usr/lib/clap/Brisklet.clap     CLAP (Bitwig Studio, REAPER, Qtractor, ...)")
-  list(APPEND formats " - CLAP: /usr/lib/clap/Brisklet.clap, for Bitwig Studio, REAPER, Qtractor\n"
-                      "   and other CLAP hosts,\n")
-endif()
+
+# What the package says of each format that is built: the virtual package that Debian's plug-in
+# packages provide for it, a line of the description and of README.Debian, and its AppStream
+# add-on (packaging/desktop/com.tolvix.brisklet.ID.metainfo.xml).
+set(provides "")
+set(formats "")
+function(brisklet_format target id name virtual path hosts)
+  if(TARGET ${target})
+    install(FILES ${desktop_files}/com.tolvix.brisklet.${id}.metainfo.xml DESTINATION share/metainfo)
+    set(provides ${provides} ${virtual} PARENT_SCOPE)
+    set(formats "${formats} - ${name}: ${path}, for ${hosts},\n" PARENT_SCOPE)
+  endif()
+endfunction()
+brisklet_format(Brisklet vst "VST 2" vst-plugin /usr/lib/vst/Brisklet.so "Ardour, Qtractor, Carla and REAPER")
+brisklet_format(Brisklet_dsp lv2 LV2 lv2-plugin /usr/lib/lv2/Brisklet.lv2 "Ardour, Qtractor, Carla and jalv")
+brisklet_format(brisklet_vst3 vst3 "VST 3" vst3-plugin /usr/lib/vst3/Brisklet.vst3 "Ardour and other VST 3 hosts")
+brisklet_format(brisklet_clap clap CLAP clap-plugin /usr/lib/clap/Brisklet.clap "Bitwig Studio, REAPER and Qtractor")
 
 # ---- The command and its manual page ----------------------------------------------------------
 install(TARGETS brisklet RUNTIME DESTINATION bin)
@@ -65,17 +60,7 @@ foreach(size 48 128 256)
           RENAME brisklet.png)
 endforeach()
 install(FILES ${BRISKLET_ICON_DIR}/brisklet.svg DESTINATION share/icons/hicolor/scalable/apps)
-install(FILES ${desktop_files}/com.tolvix.brisklet.metainfo.xml
-              ${desktop_files}/com.tolvix.brisklet.vst.metainfo.xml
-        DESTINATION share/metainfo)
-foreach(format lv2:Brisklet_dsp vst3:brisklet_vst3 clap:brisklet_clap)
-  string(REPLACE ":" ";" format ${format})
-  list(GET format 1 target)
-  if(TARGET ${target})
-    list(GET format 0 name)
-    install(FILES ${desktop_files}/com.tolvix.brisklet.${name}.metainfo.xml DESTINATION share/metainfo)
-  endif()
-endforeach()
+install(FILES ${desktop_files}/com.tolvix.brisklet.metainfo.xml DESTINATION share/metainfo)
 
 # ---- Documents --------------------------------------------------------------------------------
 # cmake --install: the README and the licence. Not in the package, which has its own.
@@ -110,7 +95,7 @@ string(JOIN "" CPACK_PACKAGE_DESCRIPTION
     "and a 400 x 100 editor.\n"
     "\n"
     "It comes in these formats, each where its hosts look for it:\n"
-    ${formats}
+    "${formats}"
     " - the brisklet command, which plays it live (sound device, MIDI input,\n"
     "   computer keyboard; brisklet play, also in the desktop's menu), renders\n"
     "   MIDI files to WAV files and shows its editor.\n"
