@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev libx11-dev libxtst-dev fonts-liberation2 xvfb
   lv2-dev
   librtaudio-dev librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
+  jalv
   amsynth dpf-plugins-vst zynaddsubfx-vst
   dpkg-dev lintian file desktop-file-utils appstream
   sordi lilv-utils liblilv-dev

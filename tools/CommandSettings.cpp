@@ -5,6 +5,7 @@
 
 #include "tools/CommandError.h"
 #include "tools/HostQueries.h"
+#include "tools/PresetFiles.h"
 
 std::vector<ParamSetting> parseParamSettings(const PluginHost& host, const std::vector<std::string>& arguments) {
     std::vector<ParamSetting> settings;
@@ -33,4 +34,18 @@ void selectProgramOrFail(const PluginHost& host, const std::string& numberOrName
     const int program = findProgram(host, numberOrName);
     if (program < 0) failCommand("the plug-in has no program '" + numberOrName + "'");
     host.dispatch(effSetProgram, 0, program);
+}
+
+void loadBankFileOrFail(const PluginHost& host, const std::string& path) {
+    PresetBank bank;
+    std::string error;
+    if (!readFxbFile(path, presetIdentity(host), bank, error)) failCommand(error);
+    writeBank(host, bank);
+}
+
+void loadProgramFileOrFail(const PluginHost& host, const std::string& path) {
+    PresetProgram program;
+    std::string error;
+    if (!readFxpFile(path, presetIdentity(host), program, error)) failCommand(error);
+    writeCurrentProgram(host, program);
 }

@@ -18,3 +18,9 @@ void applyParamSettings(const PluginHost& host, const std::vector<ParamSetting>&
 
 // Selects a program given by number or name (effSetProgram).
 void selectProgramOrFail(const PluginHost& host, const std::string& numberOrName);
+
+// --bank FILE.fxb and --program-file FILE.fxp: the file is checked whole, then written into the
+// plug-in (the bank with its current program; the program into the current one). A file that
+// cannot be read or does not fit ends the command with one line naming it, the plug-in unchanged.
+void loadBankFileOrFail(const PluginHost& host, const std::string& path);
+void loadProgramFileOrFail(const PluginHost& host, const std::string& path);

@@ -21,7 +21,9 @@ namespace {
 struct RenderOptions {
     std::string midiFile;             // empty: the demo
     std::string output;               // WAV file; default from the input's name
+    std::string bankFile;             // .fxb to play from; empty: the factory bank
     std::string program;              // number or name; empty: the song's own choice
+    std::string programFile;          // .fxp to play as the current program
     std::vector<std::string> params;  // NAME=VALUE
     double rate = 44100;              // Hz
     int block = 512;                  // frames
@@ -113,7 +115,9 @@ void render(const RenderOptions& o) {
     }
 
     std::unique_ptr<PluginHost> host = loadOrFail(o.plugin);
+    if (!o.bankFile.empty()) loadBankFileOrFail(*host, o.bankFile);
     if (!o.program.empty()) selectProgramOrFail(*host, o.program);
+    if (!o.programFile.empty()) loadProgramFileOrFail(*host, o.programFile);
     const std::vector<ParamSetting> params = parseParamSettings(*host, o.params);
     auto applyParams = [&] { applyParamSettings(*host, params); };
     applyParams();
@@ -121,7 +125,7 @@ void render(const RenderOptions& o) {
     if (demo) {
         // A chosen program replaces the demo's own program switches.
         song = makeDemoSong(o.rate,
-                            [&](const std::string& name) { return o.program.empty() ? findProgram(*host, name) : -1; });
+                            [&](const std::string& name) { return o.program.empty() && o.programFile.empty() ? findProgram(*host, name) : -1; });
     }
 
     RenderSettings settings;
@@ -153,6 +157,8 @@ void addRenderCommand(CLI::App& app) {
     cmd->add_option("song", o->midiFile, "Standard MIDI File, type 0 or 1 (default: the built-in demo)");
     cmd->add_option("-o,--output", o->output, "WAV file to write (default: demo.wav, or the song's name)");
     cmd->add_option("--program", o->program, "Program to play, by number or name");
+    cmd->add_option("--bank", o->bankFile, "VST 2 bank file (.fxb) to play from, with its current program");
+    cmd->add_option("--program-file", o->programFile, "VST 2 program file (.fxp) to play as the current program");
     cmd->add_option("--param", o->params, "Set a parameter, NAME=VALUE with VALUE from 0 to 1 (repeatable)")
         ->allow_extra_args(false);
     cmd->add_option("--rate", o->rate, "Sample rate in Hz")->check(CLI::Range(8000.0, 384000.0));

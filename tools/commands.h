@@ -11,4 +11,5 @@ void addInfoCommand(CLI::App& app);
 void addRenderCommand(CLI::App& app);
 void addBenchCommand(CLI::App& app);
 void addEditorCommand(CLI::App& app);
+void addPresetCommand(CLI::App& app);
 void addPlayCommand(CLI::App& app);  // tools/play/

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     addRenderCommand(app);
     addBenchCommand(app);
     addEditorCommand(app);
+    addPresetCommand(app);
     addPlayCommand(app);
     try {
         app.parse(argc, argv);

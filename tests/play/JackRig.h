@@ -175,6 +175,8 @@ public:
     size_t recorded() const { return count.load(); }
     bool connected() const { return jack_port_connected(inLeft) > 0 && jack_port_connected(inRight) > 0; }
     int xruns() const { return xrunCount.load(); }
+    // Asks the server for another period, as a user's control panel does.
+    bool setPeriod(jack_nframes_t frames) { return jack_set_buffer_size(client, frames) == 0; }
     // Ports of other clients whose name begins with prefix (what play left behind).
     std::vector<std::string> portsOf(const std::string& prefix) const {
         std::vector<std::string> found;
@@ -286,7 +288,7 @@ private:
     bool wired = false;
 };
 
-// `brisklet play` in a folder of its own, pointed at the test's server.
+// `brisklet play` in a folder of its own, pointed at the test's server, its data folder in it.
 class Play {
 public:
     Play(const std::vector<std::string>& args, const std::string& folder, const std::string& server,
@@ -294,8 +296,12 @@ public:
         : log(folder + "/play.log") {
         std::vector<std::string> argv{BRISKLET_EXE, "play"};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<std::string> env{"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1"};
+        // The kept bank goes into the test's folder, never the user's.
+        std::vector<std::string> env{"JACK_DEFAULT_SERVER=" + server, "JACK_NO_AUDIO_RESERVATION=1",
+                                     "XDG_DATA_HOME=" + folder + "/data"};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        // An earlier run's log would answer said() before this one has written anything.
+        std::filesystem::remove(log);
         pid = spawn(argv, folder, log, env);
     }
     ~Play() {
@@ -305,6 +311,11 @@ public:
     int stop() {
         kill(pid, SIGINT);
         return wait(10s);
+    }
+    // As a crash or a power cut would end it: no chance to save anything.
+    void killNow() {
+        ::kill(pid, SIGKILL);
+        wait(10s);
     }
     int wait(std::chrono::milliseconds timeout) {
         const int status = waitFor(pid, timeout);

@@ -41,7 +41,9 @@ TEST(LivePlaying, AllocatesNothing) {
             const uint8_t note = static_cast<uint8_t>(60 + b % 12);
             queues[b % 2].push({now - 5'000'000, {0x90, note, 90}});
             queues[(b + 1) % 2].push({now - 1'000'000, {0x80, static_cast<uint8_t>(note - 3), 0}});
-            player.render(left, right, 512, now);
+            // And JACK's MIDI at its frames, on both sides of the cut.
+            const FramedMidi framed[2] = {{100, {0x90, 72, 80}}, {400, {0x80, 72, 0}}};
+            player.render(left, right, 512, now, framed, 2);
         }
     };
     play(50);  // first use of everything, outside the count

@@ -121,6 +121,26 @@ TEST_F(LiveMessages, PlayOneBlockLaterAtTheFrameOfTheirArrival) {
     }
 }
 
+// JACK's MIDI comes with its block at its frames: it plays in that block, at those frames, also
+// when the block is longer than the plug-in takes and is played in parts.
+TEST_F(LiveMessages, FramedMessagesPlayInTheirOwnBlockAtTheirFrames) {
+    auto host = load();
+    LiveSettings settings;
+    settings.maxBlock = kBlock;
+    LivePlayer player(*host, nullptr, {}, settings);
+    player.start();
+    std::vector<float> left(kBlocks * kBlock), right(left.size());
+    const FramedMidi framed[] = {{100, {0x90, 60, 100}}, {700, {0x90, 64, 100}}, {1023, {0x90, 67, 100}}};
+    for (int b = 0; b < kBlocks / 2; ++b)  // blocks of 1024 frames
+        player.render(&left[b * 2 * kBlock], &right[b * 2 * kBlock], 2 * kBlock, blockTime(2 * b),
+                      b == 1 ? framed : nullptr, b == 1 ? 3 : 0);
+    const std::vector<float> want = byHand({{2, 100, 60}, {3, 700 - kBlock, 64}, {3, 1023 - kBlock, 67}});
+    EXPECT_GT(*std::max_element(want.begin(), want.end()), 0.01f);
+    EXPECT_EQ(left, want);
+    EXPECT_TRUE(player.heldNotes().has(60) && player.heldNotes().has(64) && player.heldNotes().has(67));
+    EXPECT_FALSE(player.heldNotes().has(61));
+}
+
 // A note at frame 1000, released at 3000, then two seconds of tail: the song is over at 91200, in
 // the block that ends at 91648 (179 blocks of 512).
 TEST_F(LiveMessages, ASongEndsAfterItsTailOrStartsAgainWithLoop) {

@@ -11,6 +11,8 @@
 #include "JackRig.h"
 #include "tests/support/TempFolder.h"
 #include "tests/tools/SmfBuilder.h"
+#include "tools/PresetFiles.h"
+#include "tools/play/BankKeeper.h"
 
 namespace {
 
@@ -21,8 +23,8 @@ using rig::kRate;
 constexpr float kAudible = 1e-4f;  // first sample above this is where a sound starts
 // Frames from a message to its sound: the plug-in applies it after its 64-frame sub-block and
 // starts the note at the next two control ticks (88.2 frames apart at 44.1 kHz); play hands it on
-// one period after it came; the server's graph, a loop from the test's client through play's MIDI
-// and audio clients back to it, adds up to two periods.
+// in the period it came with, at its frame; the server's graph, a loop from the test's client
+// through play and back to it, adds up to two periods.
 constexpr size_t kPlugInResponse = 64 + 2 * 89;
 constexpr size_t kGraphDelay = 2 * kPeriod;
 
@@ -113,7 +115,16 @@ std::string listed(const std::vector<int>& counts) {
     return text;
 }
 
-TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTime) {
+// The ports of every client but the test's own, sorted.
+std::vector<std::string> otherPorts(const rig::TestClient& client) {
+    std::vector<std::string> ports;
+    for (const std::string& p : client.portsOf(""))
+        if (p.rfind("system:", 0) != 0) ports.push_back(p);
+    std::sort(ports.begin(), ports.end());
+    return ports;
+}
+
+TEST_F(PlayThroughJack, IsOneClientWithThreePortsAndANoteSoundsAt440HzOnTime) {
     // A server that waits for every client each cycle, so that a late wake-up on a busy machine
     // loses no block of the note; the graph and so the delays are those of a user's server.
     startServer(rig::Graph::Synchronous);
@@ -122,6 +133,7 @@ TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTime) {
     ASSERT_TRUE(client.ok());
     rig::Play play(through({"--midi", "jack", "--no-window"}), folder.path.string(), server->name);
     ASSERT_TRUE(waitUntil([&] { return client.connected() && play.said("Playing"); }, 10s)) << play.output();
+    EXPECT_EQ(otherPorts(client), (std::vector<std::string>{"Brisklet:midi_in", "Brisklet:out_left", "Brisklet:out_right"}));
 
     client.record();
     ASSERT_TRUE(waitUntil([&] { return client.recorded() > 0; }, 2s));
@@ -131,13 +143,32 @@ TEST_F(PlayThroughJack, ANoteFromAJackClientSoundsAt440HzOnTime) {
     ASSERT_TRUE(waitUntil([&] { return client.recorded() >= client.left.size(); }, 10s));
     EXPECT_EQ(play.stop(), 0) << play.output();
     EXPECT_TRUE(std::filesystem::exists(folder.file("Brisklet.ini"))) << "the plug-in was not closed";
-    EXPECT_TRUE(client.portsOf("brisklet").empty());
+    EXPECT_TRUE(client.portsOf("Brisklet").empty());
 
     const size_t event = static_cast<size_t>(noteFrame - client.firstFrame());
     const size_t onset = firstAudible(client.left);
     ASSERT_LT(onset, client.left.size()) << "no sound";
     EXPECT_GE(onset, event) << "sound before the note";
-    EXPECT_LE(onset - event, kPlugInResponse + kPeriod + kGraphDelay) << "play held the note back";
+    EXPECT_LE(onset - event, kPlugInResponse + kGraphDelay) << "play held the note back";
+    EXPECT_NEAR(dominantHz(client.left, onset + kRate / 10), 440.0, 1.0);
+}
+
+TEST_F(PlayThroughJack, FollowsTheServerToALongerPeriodAndPlaysOn) {
+    startServer(rig::Graph::Synchronous);
+    ASSERT_TRUE(server->ready) << rig::readFile(server->log);
+    rig::TestClient client(server->name, 2);
+    ASSERT_TRUE(client.ok());
+    rig::Play play(through({"--midi", rig::TestClient::kName, "--no-window"}), folder.path.string(), server->name);
+    ASSERT_TRUE(waitUntil([&] { return client.connected() && play.said("Playing"); }, 10s)) << play.output();
+    ASSERT_TRUE(client.setPeriod(4 * kPeriod));
+    EXPECT_TRUE(waitUntil([&] { return play.said("Now at 44100 Hz, 256 frames a block\n"); }, 2s)) << play.output();
+    client.record();
+    ASSERT_TRUE(waitUntil([&] { return client.recorded() > 0; }, 2s));
+    client.schedule(client.now() + kRate / 10, 0x90, 69, 100);
+    ASSERT_TRUE(waitUntil([&] { return client.recorded() >= client.left.size(); }, 10s));
+    EXPECT_EQ(play.stop(), 0) << play.output();
+    const size_t onset = firstAudible(client.left);
+    ASSERT_LT(onset + kRate, client.left.size()) << "no sound after the period changed";
     EXPECT_NEAR(dominantHz(client.left, onset + kRate / 10), 440.0, 1.0);
 }
 
@@ -189,7 +220,12 @@ TEST_F(PlayThroughJack, WhatCannotStartSaysWhatToDoInOneLineAndExitsWith2) {
         {"no server", {"--midi", "none", "--no-window"}, rig::uniqueName("no-such-server-"), "start it"},
         {"no such device", {"--device", "99", "--midi", "none", "--no-window"}, server->name, "--list"},
         {"no such MIDI port", {"--midi", "jack:no-such-port", "--no-window"}, server->name, "--midi none"},
+        {"a damaged bank file", {"--bank", "damaged.fxb", "--midi", "none", "--no-window"}, server->name,
+         "'damaged.fxb' is cut short"},
     };
+    std::vector<uint8_t> bank = fxbBytes({{{"One", std::vector<float>(29, 0.5f)}}, 0}, {0x424B4C31, 1, 29, 256});
+    bank.pop_back();
+    writeBytes(folder.file("damaged.fxb"), bank);
     for (const auto& c : cases) {
         std::vector<std::string> args{"--audio", "jack", "--buffer", "64", "--plugin", plugin};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -199,7 +235,7 @@ TEST_F(PlayThroughJack, WhatCannotStartSaysWhatToDoInOneLineAndExitsWith2) {
         EXPECT_EQ(out.rfind("brisklet: error: ", 0), 0u) << c.what << ":\n" << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.what << ":\n" << out;
         EXPECT_NE(out.find(c.advice), std::string::npos) << c.what << ":\n" << out;
-        EXPECT_TRUE(client.portsOf("brisklet").empty()) << c.what << ": ports left on the server";
+        EXPECT_TRUE(client.portsOf("Brisklet").empty()) << c.what << ": ports left on the server";
     }
 }
 
@@ -214,6 +250,62 @@ TEST_F(PlayThroughJack, AServerThatGoesAwayEndsPlayWithOneLineAndStatus1) {
     // A server of the same name, stopped cleanly, frees what the dead one left in the registry.
     startServer(rig::Graph::Asynchronous);
     EXPECT_TRUE(server->ready);
+}
+
+// The bank play keeps in the test's data folder; empty when there is none or it cannot be read.
+PresetBank keptBank(const support::TempFolder& folder, std::string& error) {
+    PresetBank bank;
+    readFxbFile(folder.file("data") + "/Brisklet/bank.fxb", {0x424B4C31, 1, 29, 256}, bank, error);
+    return bank;
+}
+
+TEST_F(PlayThroughJack, EditsAreThereAtTheNextStartAfterACleanStopAndAfterAKill) {
+    rig::TestClient client(server->name, 0);
+    ASSERT_TRUE(client.ok());
+    {
+        // Edits from the command line, then Ctrl+C.
+        rig::Play play(through({"--midi", "none", "--no-window", "--program", "3", "--param", "Volume=0.25"}),
+                       folder.path.string(), server->name);
+        ASSERT_TRUE(waitUntil([&] { return play.said("Playing"); }, 10s)) << play.output();
+        EXPECT_EQ(play.stop(), 0) << play.output();
+    }
+    std::string error;
+    PresetBank bank = keptBank(folder, error);
+    ASSERT_EQ(bank.programs.size(), 256u) << error;
+    EXPECT_EQ(bank.current, 3);
+    EXPECT_EQ(bank.programs[3].name, "Noisic Tune");
+    EXPECT_FLOAT_EQ(bank.programs[3].values[0], 0.25f);
+    EXPECT_FLOAT_EQ(bank.programs[0].values[0], 0.8f) << "another program changed";
+
+    {
+        // Started again it plays the kept bank; a MIDI controller moves the cutoff (CC 23), and
+        // play is killed a little after the save's delay.
+        rig::Play play(through({"--midi", rig::TestClient::kName, "--no-window"}), folder.path.string(), server->name);
+        ASSERT_TRUE(waitUntil([&] { return client.connected() && play.said("Playing"); }, 10s)) << play.output();
+        client.schedule(client.now(), 0xB0, 23, 127);
+        std::this_thread::sleep_for(BankKeeper::kSaveDelay + 1500ms);
+        play.killNow();
+    }
+    bank = keptBank(folder, error);
+    ASSERT_EQ(bank.programs.size(), 256u) << error;
+    EXPECT_EQ(bank.current, 3);
+    EXPECT_FLOAT_EQ(bank.programs[3].values[0], 0.25f) << "the kept bank was not played";
+    EXPECT_FLOAT_EQ(bank.programs[3].values[7], 1.0f) << "the controller's edit was lost";
+    // Nothing half-written beside it.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("data") + "/Brisklet"))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"bank.fxb"});
+
+    // --factory starts from the factory bank, and what it plays then is kept.
+    {
+        rig::Play play(through({"--midi", "none", "--no-window", "--factory"}), folder.path.string(), server->name);
+        ASSERT_TRUE(waitUntil([&] { return play.said("Playing"); }, 10s)) << play.output();
+        EXPECT_EQ(play.stop(), 0) << play.output();
+    }
+    bank = keptBank(folder, error);
+    EXPECT_EQ(bank.current, 0);
+    EXPECT_NEAR(bank.programs[3].values[0], 0.4579, 1e-4);
 }
 
 // Sixteen notes in two tempos after a second of silence (so play is connected before it sounds).

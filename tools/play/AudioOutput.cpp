@@ -187,7 +187,8 @@ void listAudioDevices(std::FILE* out) {
     RtAudio::getCompiledApi(apis);
     std::fprintf(out, "Audio (--audio API --device N|NAME):\n");
     for (RtAudio::Api api : apis) {
-        if (api == RtAudio::RTAUDIO_DUMMY) continue;
+        // play is a JACK client of its own (listed apart), not through RtAudio.
+        if (api == RtAudio::RTAUDIO_DUMMY || api == RtAudio::UNIX_JACK) continue;
         std::fprintf(out, "  %s (%s)\n", RtAudio::getApiName(api).c_str(), RtAudio::getApiDisplayName(api).c_str());
         try {
             std::vector<RtAudio::DeviceInfo> devices;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "tools/play/LiveOutput.h"
+
 class LivePlayer;
 class RtAudio;
 
@@ -19,26 +21,23 @@ struct AudioSettings {
     unsigned buffer = 256;  // frames per block asked for
 };
 
-class AudioOutput {
+class AudioOutput : public LiveOutput {
 public:
     // Opens the stream, not yet started. On failure returns null with error set to one sentence
     // that says what to do.
     static std::unique_ptr<AudioOutput> open(const AudioSettings& settings, std::string& error);
-    ~AudioOutput();  // stops and closes the stream
+    ~AudioOutput() override;  // stops and closes the stream
 
-    unsigned sampleRate() const { return rate; }
-    unsigned bufferFrames() const { return frames; }
-    const std::string& deviceName() const { return name; }
+    unsigned sampleRate() const override { return rate; }
+    unsigned bufferFrames() const override { return frames; }
+    const std::string& deviceName() const override { return name; }
 
-    // Starts the callbacks into player; false with error set when the device refuses.
-    bool start(LivePlayer& player, std::string& error);
-    void stop();
+    bool start(LivePlayer& player, std::string& error) override;
+    void stop() override;
 
-    uint64_t blocksPlayed() const { return blocks.load(std::memory_order_relaxed); }
-    uint64_t underruns() const { return xruns.load(std::memory_order_relaxed); }
-    // A fault the device reported while running, or the stream stopped on its own: true with the
-    // reason.
-    bool failed(std::string& reason) const;
+    uint64_t blocksPlayed() const override { return blocks.load(std::memory_order_relaxed); }
+    uint64_t underruns() const override { return xruns.load(std::memory_order_relaxed); }
+    bool failed(std::string& reason) const override;
 
 private:
     AudioOutput() = default;

@@ -27,7 +27,16 @@ void LivePlayer::start() {
     host.resume(settings.sampleRate, settings.maxBlock);
 }
 
-void LivePlayer::render(float* left, float* right, int frames, int64_t now) {
+void LivePlayer::reconfigure(double sampleRate, int maxBlock) {
+    if (sampleRate == settings.sampleRate && maxBlock == settings.maxBlock) return;
+    settings.sampleRate = sampleRate;
+    settings.maxBlock = maxBlock;
+    host.suspend();
+    host.setTransport(sampleRate, host.timeInfo().tempo, song != nullptr);
+    host.resume(sampleRate, maxBlock);
+}
+
+void LivePlayer::render(float* left, float* right, int frames, int64_t now, const FramedMidi* framed, int count) {
     if (!started) {
         // Messages waiting from before the first block play at its start.
         previousBlockStart = now;
@@ -38,14 +47,20 @@ void LivePlayer::render(float* left, float* right, int frames, int64_t now) {
         const int n = std::min(frames - done, settings.maxBlock);
         // A block longer than the plug-in takes is played in parts, each as if asked for in turn.
         const int64_t partStart = now + static_cast<int64_t>(done * nanosPerFrame);
-        renderBlock(left + done, right + done, n, partStart);
+        int inPart = 0;
+        while (inPart < count && framed[inPart].frame < done + n) ++inPart;
+        renderBlock(left + done, right + done, n, partStart, {framed, inPart, done});
+        framed += inPart;
+        count -= inPart;
         done += n;
     }
 }
 
-void LivePlayer::renderBlock(float* left, float* right, int frames, int64_t blockStart) {
+void LivePlayer::renderBlock(float* left, float* right, int frames, int64_t blockStart, const FramedPart& framed) {
     count = 0;
     takeSongMessages(frames);
+    for (int i = 0; i < framed.count; ++i)
+        add(framed.messages[i].data, std::clamp(framed.messages[i].frame - framed.firstFrame, 0, frames - 1));
     takeLiveMessages(frames, blockStart);
     if (count > 0) {
         list.numEvents = count;
@@ -104,7 +119,24 @@ void LivePlayer::takeLiveMessages(int frames, int64_t blockStart) {
     previousBlockStart = blockStart;
 }
 
+NoteSet LivePlayer::heldNotes() const {
+    NoteSet notes;
+    for (int i = 0; i < 4; ++i) notes.bits[i] = held[i].load(std::memory_order_relaxed);
+    return notes;
+}
+
+void LivePlayer::noteHeld(const uint8_t (&data)[3]) {
+    const uint8_t kind = data[0] & 0xF0;
+    const uint32_t bit = 1u << (data[1] & 31);
+    std::atomic<uint32_t>& word = held[(data[1] & 0x7F) >> 5];
+    if (kind == 0x90 && data[2] > 0) word.fetch_or(bit, std::memory_order_relaxed);
+    else if (kind == 0x80 || kind == 0x90) word.fetch_and(~bit, std::memory_order_relaxed);
+    else if (kind == 0xB0 && (data[1] == 120 || data[1] == 123))  // all sound off, all notes off
+        for (std::atomic<uint32_t>& w : held) w.store(0, std::memory_order_relaxed);
+}
+
 void LivePlayer::add(const uint8_t (&data)[3], int deltaFrames) {
+    noteHeld(data);
     if (count == kMaxEvents) {
         dropped.fetch_add(1, std::memory_order_relaxed);
         return;

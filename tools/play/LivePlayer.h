@@ -22,6 +22,21 @@ struct LiveSettings {
     bool loop = false;          // start the song again after its tail
 };
 
+// A MIDI message at its frame of the block it comes with (JACK's MIDI port).
+struct FramedMidi {
+    int frame = 0;
+    uint8_t data[3] = {};
+};
+
+// Held notes, one bit each.
+struct NoteSet {
+    uint32_t bits[4] = {};
+    bool has(int note) const { return (bits[note >> 5] >> (note & 31)) & 1u; }
+    bool operator==(const NoteSet& o) const {
+        return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2] && bits[3] == o.bits[3];
+    }
+};
+
 class LivePlayer {
 public:
     // song may be null (live playing only); inputs are the queues the MIDI threads fill. Both must
@@ -34,21 +49,36 @@ public:
     void start();
 
     // Audio thread: writes frames of sound into left and right. now is the steady clock's time in
-    // nanoseconds when the device asked for this block.
-    void render(float* left, float* right, int frames, int64_t now);
+    // nanoseconds when the device asked for this block; framed holds count messages that play at
+    // their own frames of this block, in frame order.
+    void render(float* left, float* right, int frames, int64_t now, const FramedMidi* framed = nullptr,
+                int count = 0);
+
+    // The device's rate or longest block changed (JACK tells its clients so between two blocks):
+    // the plug-in is suspended and resumed with them. Not while render runs.
+    void reconfigure(double sampleRate, int maxBlock);
 
     // The song has played to the end of its tail (never with loop, never without a song).
     bool songFinished() const { return finished.load(std::memory_order_acquire); }
+    // The notes held now, on any channel, from every source (any thread).
+    NoteSet heldNotes() const;
     // Messages dropped because a block held more than the list's room.
     int64_t droppedMessages() const { return dropped.load(std::memory_order_relaxed); }
 
     static constexpr int kMaxEvents = 512;  // MIDI messages handed to the plug-in per block
 
 private:
-    void renderBlock(float* left, float* right, int frames, int64_t blockStart);
+    // The framed messages of one part of a block, with the frame the part starts at.
+    struct FramedPart {
+        const FramedMidi* messages;
+        int count;
+        int firstFrame;
+    };
+    void renderBlock(float* left, float* right, int frames, int64_t blockStart, const FramedPart& framed);
     void takeLiveMessages(int frames, int64_t blockStart);
     void takeSongMessages(int frames);
     void add(const uint8_t (&data)[3], int deltaFrames);
+    void noteHeld(const uint8_t (&data)[3]);
 
     PluginHost& host;
     AEffect* effect;
@@ -63,6 +93,7 @@ private:
     bool started = false;               // at least one block rendered
     std::atomic<bool> finished{false};  // see songFinished
     std::atomic<int64_t> dropped{0};    // see droppedMessages
+    std::atomic<uint32_t> held[4] = {};  // see heldNotes
 
     // The block's list as the plug-in reads it: count, reserved, then kMaxEvents pointers.
     struct {
