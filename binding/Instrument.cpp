@@ -83,6 +83,15 @@ VstIntPtr Instrument::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, f
     }
 }
 
+void Instrument::setFormat(double sampleRate, int maxBlock) {
+    rate = sampleRate;
+    blockSize = maxBlock;
+    publishTransport();
+    if (effect == nullptr) return;
+    dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+    dispatch(effSetBlockSize, 0, blockSize);
+}
+
 void Instrument::setActive(bool on) {
     if (on != isActive) dispatch(effMainsChanged, 0, on ? 1 : 0);
     isActive = on;
@@ -149,18 +158,6 @@ void Instrument::writeBank(const Bank& bank, const char* summary) {
     }
     setProgram(bank.current);
     endQuiet(summary);
-}
-
-void Instrument::process(float* left, float* right, int frames) {
-    float* outputs[2] = {left, right};
-    effect->processReplacing(effect, nullptr, outputs, frames);
-}
-
-void Instrument::render(VstEvents* events, float* left, float* right, int frames) {
-    hostTransport.moveOn(time);
-    if (events != nullptr) processEvents(events);
-    process(left, right, frames);
-    hostTransport.advance(frames, rate);
 }
 
 bool Instrument::openEditor(void* parent) { return dispatch(effEditOpen, 0, 0, parent) != 0; }

@@ -49,6 +49,9 @@ public:
     // Suspends and closes the plug-in (it deletes itself); the destructor does it too.
     void close();
     AEffect* aeffect() const { return effect; }
+    // A new sample rate and longest block, for the formats whose hosts tell them only when
+    // processing is set up (VST 3's setupProcessing, CLAP's activate); call it suspended.
+    void setFormat(double sampleRate, int maxBlock);
     double sampleRate() const { return rate; }
 
     // Parameters.
@@ -77,10 +80,18 @@ public:
     void suspend() { setActive(false); }
     bool active() const { return isActive; }
     void processEvents(VstEvents* events) { dispatch(effProcessEvents, 0, 0, events); }
-    void process(float* left, float* right, int frames);
+    void process(float* left, float* right, int frames) {
+        float* outputs[2] = {left, right};
+        effect->processReplacing(effect, nullptr, outputs, frames);
+    }
     // One stretch of a block: the transport's position, the events (or null), the frames, and
     // the transport moved on by them.
-    void render(VstEvents* events, float* left, float* right, int frames);
+    void render(VstEvents* events, float* left, float* right, int frames) {
+        hostTransport.moveOn(time);
+        if (events != nullptr) processEvents(events);
+        process(left, right, frames);
+        hostTransport.advance(frames, rate);
+    }
     int tailFrames() { return static_cast<int>(dispatch(effGetTailSize)); }
 
     // The transport the plug-in reads (audioMasterGetTime); the scheduler moves it.

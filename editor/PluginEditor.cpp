@@ -32,10 +32,7 @@ AEffEditor* createPluginEditor(PluginBase& plugin) {
 PluginEditor::PluginEditor(AudioEffect* effect, int32_t count, Param* params, PluginBase* plugin)
     : AEffGUIEditor(effect), plugin(plugin), params(params), count(count), background(new CBitmap(kBackgroundBitmap)) {
     for (int32_t i = 0; i < count; ++i) params[i].control.store(nullptr, std::memory_order_relaxed);
-    rect.top = 0;
-    rect.left = 0;
-    rect.bottom = static_cast<int16_t>(background->getHeight());
-    rect.right = static_cast<int16_t>(background->getWidth());
+    setPanelSize(background->getWidth(), background->getHeight());
 }
 
 PluginEditor::~PluginEditor() {
@@ -78,7 +75,8 @@ bool PluginEditor::open(void* systemWindow) {
     auto* toggle = new CBitmap(kToggleBitmap);
     auto* stepTrack = new CBitmap(kStepTrackBitmap);
     auto* stepHandle = new CBitmap(kStepHandleBitmap);
-    frame = new CFrame(CRect(0, 0, background->getWidth(), background->getHeight()), systemWindow, this);
+    const float scale = chooseScale(systemWindow, systemWindow != nullptr);
+    frame = new CFrame(CRect(0, 0, background->getWidth(), background->getHeight()), systemWindow, this, scale);
     frame->setBackground(background);
 
     for (int32_t i = 0; i < count; ++i) {
@@ -107,6 +105,7 @@ bool PluginEditor::open(void* systemWindow) {
         frame->draw(&context);
     }
     opened.store(true);
+    openedAt(scale);
     return true;
 }
 

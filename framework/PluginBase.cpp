@@ -307,7 +307,8 @@ VstInt32 PluginBase::canDo(char* text) {
     return -1;
 }
 
-VstIntPtr PluginBase::vendorSpecific(VstInt32 index, VstIntPtr /*value*/, void* ptr, float /*opt*/) {
+VstIntPtr PluginBase::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) {
+    if (index == kVendorEditorScale && value == kVendorEditorScaleValue) return editor && editor->setScale(opt) ? 1 : 0;
     if (index != kBriskletVendorRenderEditorPng || !ptr || !editor) return 0;
     // A file path: read up to the longest path, and refused when it does not end within it.
     char path[260];

@@ -222,3 +222,66 @@ write("lv2_state", "absurd-time-signatures.bin",
                                     lv2_property(BPM, DOUBLE, struct.pack("<d", math.inf)),
                                     lv2_property(BAR, LONG, struct.pack("<q", 2 ** 63 - 1))])) +
       lv2_run(512, b""))
+
+# --- CLAP state streams -----------------------------------------------------------------------
+BANK_SIZE = 20 + 256 * (24 + 4 * 29)
+
+
+def patched_bank(step=0, moved=0, patches=()):
+    """A known bank, its length moved and bytes patched at exact offsets of the stream."""
+    size = BANK_SIZE + moved
+    data = struct.pack("<BBh", step, 0, moved)
+    for offset, byte in patches:
+        unit = (offset * 65536 + size - 1) // size  # the fuzzer's offset unit is size / 65536
+        assert unit * size // 65536 == offset
+        data += struct.pack("<HB", unit, byte)
+    return data
+
+
+def raw_stream(step, data):
+    return struct.pack("<BB", step, 1) + data
+
+
+NAN_BYTES = struct.pack("<f", math.nan)
+write("clap_state", "whole-bank.bin", patched_bank())
+write("clap_state", "whole-bank-seven-bytes-a-read.bin", patched_bank(step=7))
+write("clap_state", "a-byte-short.bin", patched_bank(moved=-1))
+write("clap_state", "a-byte-long.bin", patched_bank(moved=1))
+write("clap_state", "another-tag.bin", patched_bank(patches=[(0, ord("X"))]))
+write("clap_state", "another-version.bin", patched_bank(patches=[(4, 2)]))
+write("clap_state", "current-program-300.bin", patched_bank(patches=[(16, 0x2C), (17, 0x01)]))
+write("clap_state", "value-not-a-number.bin",
+      patched_bank(patches=[(20 + 24 + i, b) for i, b in enumerate(NAN_BYTES)]))
+write("clap_state", "value-above-one.bin",
+      patched_bank(patches=[(20 + 24 + i, b) for i, b in enumerate(struct.pack("<f", 7.5))]))
+write("clap_state", "name-without-terminator.bin", patched_bank(patches=[(20 + i, 0x41) for i in range(24)]))
+write("clap_state", "header-only.bin", raw_stream(0, b"BKLB" + struct.pack("<IIII", 1, 256, 29, 0)))
+write("clap_state", "empty.bin", raw_stream(1, b""))
+
+
+# --- VST 3 state -------------------------------------------------------------------------------
+def vst3_bank(current=0, programs=256, params=29, version=1, value=0.5):
+    """A bank stream: "BKLB", version, counts, current program, then names and values."""
+    body = b"".join(("Seed %d" % k).encode().ljust(24, b"\0") + struct.pack("<%df" % params, *[value] * params)
+                    for k in range(programs))
+    return b"BKLB" + struct.pack("<IIII", version, programs, params, current) + body
+
+
+def vst3_whole(stream, chunk=0):
+    return bytes([0, chunk]) + stream
+
+
+def vst3_changed(length_change, patches, chunk=0):
+    """The instance's own bank with bytes changed: (offset, byte) pairs."""
+    return bytes([1, chunk]) + struct.pack("<h", length_change) + b"".join(struct.pack("<HB", o, b) for o, b in patches)
+
+
+write("vst3_state", "whole-bank.bin", vst3_whole(vst3_bank(current=7)))
+write("vst3_state", "whole-bank-in-pieces.bin", vst3_whole(vst3_bank(current=255, value=2.0), chunk=7))
+write("vst3_state", "header-only.bin", vst3_whole(vst3_bank()[:20]))
+write("vst3_state", "wrong-counts.bin", vst3_whole(vst3_bank(programs=128, params=29)))
+write("vst3_state", "own-bank-unchanged.bin", vst3_changed(0, []))
+write("vst3_state", "own-bank-value-nan.bin", vst3_changed(0, [(20 + 24 + 3, 0x7F), (20 + 24 + 2, 0xC0)]))
+write("vst3_state", "own-bank-name-unterminated.bin", vst3_changed(0, [(20 + k, 0x41) for k in range(24)]))
+write("vst3_state", "own-bank-cut.bin", vst3_changed(-1, []))
+write("vst3_state", "own-bank-longer.bin", vst3_changed(9, [(16, 3)], chunk=200))

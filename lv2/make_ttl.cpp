@@ -181,8 +181,9 @@ std::string manifestTtl(size_t presets) {
       << "    lv2:binary <Brisklet_dsp.so> ;\n    rdfs:seeAlso <Brisklet.ttl> .\n\n"
       << "<" << kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <Brisklet_ui.so> ;\n"
       << "    lv2:requiredFeature ui:parent , urid:map ;\n"
-      << "    lv2:optionalFeature ui:touch , ui:resize , ui:idleInterface ;\n"
-      << "    lv2:extensionData ui:idleInterface ;\n"
+      << "    lv2:optionalFeature ui:touch , ui:resize , ui:idleInterface , opts:options ;\n"
+      << "    opts:supportedOption ui:scaleFactor ;\n"
+      << "    lv2:extensionData ui:idleInterface , opts:interface ;\n"
       << "    ui:portNotification [\n        ui:plugin <" << kPluginUri << "> ;\n"
       << "        lv2:symbol \"notify\" ;\n        ui:protocol atom:eventTransfer\n    ] .\n\n";
     for (size_t k = 0; k < presets; ++k)

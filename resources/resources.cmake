@@ -1,6 +1,6 @@
 # Every resource embedded in the plug-in: brisklet_resource(<type> <id> <file below resources/>).
 # Types: FXP (factory program images, a named type), BITMAP (whole .bmp files, the standard bitmap
-# type RT_BITMAP).
+# type RT_BITMAP), PNG<percent> (the bitmaps at a larger scale, named types).
 brisklet_resource(FXP 151 fxp/151.fxp)
 brisklet_resource(FXP 152 fxp/152.fxp)
 brisklet_resource(FXP 153 fxp/153.fxp)
@@ -27,3 +27,10 @@ brisklet_resource(BITMAP 147 bmp/147.bmp)
 brisklet_resource(BITMAP 148 bmp/148.bmp)
 brisklet_resource(BITMAP 149 bmp/149.bmp)
 brisklet_resource(BITMAP 150 bmp/150.bmp)
+# The same bitmaps drawn at the editor's larger scales, as PNG files in a type per scale
+# (PNG125 ... PNG400: the scale in percent), with the ids of the 1x bitmaps.
+foreach(percent 125 150 175 200 250 300 400)
+  foreach(id 131 132 133 134 137 139 141 142 143 145 146 147 148 149 150)
+    brisklet_resource(PNG${percent} ${id} bmp/${percent}/${id}.png)
+  endforeach()
+endforeach()

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Fuzzes for as long as one asks: scripts/fuzz.sh TARGET|all [SECONDS per target, default 60].
-# Targets: midi_file, settings, host_calls, lv2_state (fuzz/). Builds build-fuzz with clang first. Each target
-# works on a copy of its corpus in a folder outside the tree; the folder is kept, and named, only
-# when the run found something (the failing inputs are in it), else it goes.
+# Targets: midi_file, settings, host_calls, lv2_state, clap_state (fuzz/). Builds build-fuzz with
+# clang first. Each target works on a copy of its corpus in a folder outside the tree; the folder
+# is kept, and named, only when the run found something (the failing inputs are in it), else it
+# goes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-all=(midi_file settings host_calls lv2_state)
+all=(midi_file settings host_calls lv2_state clap_state)
 which=${1:-}
 seconds=${2:-60}
 if [ "$which" = all ]; then

@@ -8,7 +8,7 @@ packages=(
   cmake g++ g++-multilib make pkg-config
   libgtest-dev libbenchmark-dev libcli11-dev
   libsndfile1-dev
-  libcairo2-dev libx11-dev libxtst-dev fonts-liberation2 xvfb
+  libcairo2-dev libx11-dev libxtst-dev fonts-liberation2 xvfb zlib1g-dev
   lv2-dev
   librtaudio-dev librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
   jalv
@@ -16,12 +16,14 @@ packages=(
   dpkg-dev lintian file desktop-file-utils appstream
   sordi lilv-utils liblilv-dev
   clang libclang-rt-14-dev
+  qtractor
+  ardour
 )
 if [ "${1:-}" = windows ]; then
   # GoogleTest's sources are cross-built for the Windows tests; wine64 runs 64-bit programs and
   # wine32 the 32-bit ones, in the same 64-bit prefix.
   packages+=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix
-             binutils-mingw-w64-x86-64 googletest wine wine32:i386 wine64)
+             binutils-mingw-w64-x86-64 googletest wine wine32:i386 wine64 libz-mingw-w64-dev)
 fi
 
 sudo=""

@@ -23,7 +23,7 @@ trap stop EXIT
 
 # Xvfb picks a free display number and writes it to the pipe.
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 read -r -t 10 -u "$displayfd" number || { cat "$work/xvfb.log"; echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$number

@@ -41,17 +41,17 @@ export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 echo "== ThreadSanitizer"
 # The engine's threading test, instances of the built library on eight threads at once, and the
 # LV2 bundle saving its state while it plays, the queue that carries play's MIDI to its audio
-# thread.
-BUILD_TARGET="brisklet_race_test plugin_hostile_tests lv2_tests play_queue_tests" scripts/build.sh build-tsan \
+# thread, and Brisklet.clap's state and presets loaded while it plays.
+BUILD_TARGET="brisklet_race_test plugin_hostile_tests lv2_tests play_queue_tests clap_tests" scripts/build.sh build-tsan \
   -DBRISKLET_SANITIZE=thread
 export TSAN_OPTIONS=halt_on_error=1
-(cd build-tsan && ctest --output-on-failure -R "^(engine|plugin|lv2|tools)\\.Threads\\.")
+(cd build-tsan && ctest --output-on-failure -R "^(engine|plugin|lv2|tools|clap)\\.Threads\\.")
 
 echo "== fuzz targets"
 # clang's libFuzzer, with AddressSanitizer and UndefinedBehaviorSanitizer in the targets and in the
 # plug-in they load.
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS
-BUILD_TARGET="fuzz_midi_file fuzz_settings fuzz_host_calls fuzz_lv2_state" CC=clang CXX=clang++ \
+BUILD_TARGET="fuzz_midi_file fuzz_settings fuzz_host_calls fuzz_lv2_state fuzz_clap_state fuzz_vst3_state" CC=clang CXX=clang++ \
   scripts/build.sh build-fuzz -DBRISKLET_FUZZ=ON
 (cd build-fuzz && ctest --output-on-failure -j"$jobs" -R '^fuzz\.')
 

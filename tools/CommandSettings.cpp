@@ -49,3 +49,7 @@ void loadProgramFileOrFail(const PluginHost& host, const std::string& path) {
     if (!readFxpFile(path, presetIdentity(host), program, error)) failCommand(error);
     writeCurrentProgram(host, program);
 }
+
+void setEditorScale(const PluginHost& host, float scale) {
+    host.dispatch(effVendorSpecific, kVendorEditorScale, kVendorEditorScaleValue, nullptr, scale);
+}

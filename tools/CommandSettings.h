@@ -24,3 +24,7 @@ void selectProgramOrFail(const PluginHost& host, const std::string& numberOrName
 // cannot be read or does not fit ends the command with one line naming it, the plug-in unchanged.
 void loadBankFileOrFail(const PluginHost& host, const std::string& path);
 void loadProgramFileOrFail(const PluginHost& host, const std::string& path);
+
+// Asks the plug-in's editor to open at this scale, through the editor-scale vendor call
+// (effVendorSpecific); a plug-in that does not take it keeps its own.
+void setEditorScale(const PluginHost& host, float scale);

@@ -44,13 +44,7 @@ std::unique_ptr<HostWindow> HostWindow::create(int width, int height, const char
     XStoreName(display, w->window, title);
     setUtf8Property(display, w->window, "_NET_WM_NAME", title);
     if (identity) setIdentity(display, w->window, *identity);
-    // A fixed size: the editor does not resize.
-    XSizeHints* hints = XAllocSizeHints();
-    hints->flags = PMinSize | PMaxSize;
-    hints->min_width = hints->max_width = width;
-    hints->min_height = hints->max_height = height;
-    XSetWMNormalHints(display, w->window, hints);
-    XFree(hints);
+    w->fixSize(width, height);
     Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, w->window, &deleteAtom, 1);
     w->deleteAtom = deleteAtom;
@@ -93,6 +87,22 @@ void HostWindow::handleOwnEvent(const XEvent& event) {
                    event.xbutton.y});
     if (event.type == MotionNotify) onPointer({WindowPointer::Motion, event.xmotion.x, event.xmotion.y});
     if (event.type == LeaveNotify) onPointer({WindowPointer::Leave, event.xcrossing.x, event.xcrossing.y});
+}
+
+// A fixed size: the window is the editor's size, which changes only when the editor asks.
+void HostWindow::fixSize(int width, int height) {
+    XSizeHints* hints = XAllocSizeHints();
+    hints->flags = PMinSize | PMaxSize;
+    hints->min_width = hints->max_width = width;
+    hints->min_height = hints->max_height = height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+}
+
+void HostWindow::resize(int width, int height) {
+    fixSize(width, height);
+    XResizeWindow(display, window, width, height);
+    XSync(display, False);
 }
 
 void HostWindow::setTitle(const std::string& title) {

@@ -36,6 +36,8 @@ public:
 
     // WM_NAME and, in UTF-8, _NET_WM_NAME.
     void setTitle(const std::string& title);
+    // A new fixed size, for an editor that changed its own (audioMasterSizeWindow).
+    void resize(int width, int height);
     // Key presses and releases of these keys (X11 key symbols) come to onKey while the window has
     // the focus, even with the pointer over the editor; a held key reports one press.
     void takeKeys(const std::vector<unsigned long>& keysyms);
@@ -54,6 +56,7 @@ private:
     void handleOwnEvent(const union _XEvent& event);
     // Structure changes; also exposure and the pointer, which only the window's own area reports.
     long eventMask() const;
+    void fixSize(int width, int height);
 
     struct _XDisplay* display = nullptr;  // the host's own connection
     unsigned long window = 0;             // top-level window

@@ -150,6 +150,8 @@ VstIntPtr VSTCALL PluginHost::callback(AEffect* effect, VstInt32 opcode, VstInt3
         case audioMasterEndEdit:
             if (host && host->onEndEdit) host->onEndEdit(index);
             return 1;
+        case audioMasterSizeWindow:
+            return host && host->onSizeWindow && host->onSizeWindow(index, static_cast<int>(value)) ? 1 : 0;
         default: (void)value; return 0;
     }
 }

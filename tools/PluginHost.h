@@ -40,6 +40,9 @@ public:
     std::function<void(int index, float value)> onAutomate;
     std::function<void(int index)> onBeginEdit;
     std::function<void(int index)> onEndEdit;
+    // Asked by audioMasterSizeWindow (the editor's new width and height); answers whether the
+    // host's window now has that size. Without it the host does not resize.
+    std::function<bool(int width, int height)> onSizeWindow;
 
 private:
     PluginHost() = default;

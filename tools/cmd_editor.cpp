@@ -19,6 +19,7 @@ struct EditorOptions {
     std::string png;
     std::string program;
     std::vector<std::string> params;
+    float scale = 0;  // 0: the plug-in chooses
 };
 
 void showInWindow(PluginHost& host) {
@@ -31,6 +32,10 @@ void showInWindow(PluginHost& host) {
     std::unique_ptr<HostWindow> window =
         HostWindow::create(rect->right - rect->left, rect->bottom - rect->top, title[0] ? title : "editor", error);
     if (!window) failCommand(error);
+    host.onSizeWindow = [&window](int width, int height) {
+        window->resize(width, height);
+        return true;
+    };
     if (host.dispatch(effEditOpen, 0, 0, window->systemWindow()) != 1) failCommand("the editor did not open");
     // The host's GUI loop: idle the editor until the user closes the window.
     while (window->handleEvents()) {
@@ -38,6 +43,7 @@ void showInWindow(PluginHost& host) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     host.dispatch(effEditClose);
+    host.onSizeWindow = nullptr;
 }
 
 void runEditor(const EditorOptions& options) {
@@ -45,6 +51,7 @@ void runEditor(const EditorOptions& options) {
     if (!(host->effect()->flags & effFlagsHasEditor)) failCommand("the plug-in has no editor");
     if (!options.program.empty()) selectProgramOrFail(*host, options.program);
     applyParamSettings(*host, parseParamSettings(*host, options.params));
+    if (options.scale > 0) setEditorScale(*host, options.scale);
     if (options.png.empty()) {
         showInWindow(*host);
         return;
@@ -68,6 +75,9 @@ void addEditorCommand(CLI::App& app) {
     editor->add_option("--param", options->params, "Set a parameter first, NAME=VALUE with VALUE from 0 to 1")
         ->take_all()
         ->allow_extra_args(false);
+    editor->add_option("--scale", options->scale,
+                       "Draw the editor at this scale, 1 to 4 (rounded to 1, 1.25, 1.5, 1.75, 2, 2.5, 3 or 4)")
+        ->check(CLI::Range(0.25f, 16.0f));
     editor->add_option("--plugin", options->plugin,
                        "VST 2 plug-in to load (default: Brisklet.so beside this program or in ../lib/vst)");
     editor->callback([options] { runEditor(*options); });

@@ -1,4 +1,6 @@
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "host/gui/vstgui.h"
@@ -15,6 +17,12 @@ AEffGUIEditor::~AEffGUIEditor() {
 
 bool AEffGUIEditor::getRect(ERect** result) {
     if (!result) return false;
+    if (panelWidth > 0) {
+        const float scale = getScale();
+        rect = ERect{0, 0, static_cast<int16_t>(scaledPixels(panelHeight, scale)),
+                     static_cast<int16_t>(scaledPixels(panelWidth, scale))};
+        reportedScale = scale;
+    }
     *result = &rect;
     return true;
 }
@@ -23,6 +31,60 @@ bool AEffGUIEditor::open(void* window) {
     freeAbandonedFrames();
     AEffEditor::open(window);
     return true;
+}
+
+void AEffGUIEditor::setPanelSize(int32_t width, int32_t height) {
+    panelWidth = width;
+    panelHeight = height;
+    rect = ERect{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+}
+
+float AEffGUIEditor::chooseScale(void* window, bool onDesktop) {
+    if (const float own = scaleFromText(std::getenv("BRISKLET_SCALE"))) return nearestScaleStep(own);
+    if (hostScale > 0) return hostScale;
+    if (!onDesktop) return 1.0f;
+    if (!desktopAsked || (window && !desktopAskedForWindow)) {
+        desktop = CFrameWindow::desktopScale(window);
+        desktopAsked = true;
+        desktopAskedForWindow = window != nullptr;
+    }
+    return desktop > 0 ? nearestScaleStep(desktop) : 1.0f;
+}
+
+float AEffGUIEditor::getScale() { return frame ? frame->getScale() : chooseScale(nullptr, true); }
+
+bool AEffGUIEditor::setScale(float requested) {
+    if (std::isnan(requested)) return false;
+    hostScale = nearestScaleStep(requested);
+    rescalePending = true;
+    applyPendingScale();
+    return true;
+}
+
+void AEffGUIEditor::desktopScaleChanged(float newScale) {
+    desktop = newScale;
+    desktopAsked = desktopAskedForWindow = true;
+    rescalePending = true;
+}
+
+void AEffGUIEditor::applyPendingScale() {
+    if (!rescalePending || (frame && frame->isBusy())) return;
+    rescalePending = false;
+    if (!frame || chooseScale(systemWindow, systemWindow != nullptr) == frame->getScale()) return;
+    void* window = systemWindow;
+    close();
+    reportedScale = 0;  // the host hears of the new size once, here
+    if (open(window) && window) tellHostTheSize();
+}
+
+void AEffGUIEditor::openedAt(float scale) {
+    if (systemWindow && reportedScale > 0 && reportedScale != scale) tellHostTheSize();
+}
+
+void AEffGUIEditor::tellHostTheSize() {
+    ERect* size = nullptr;
+    if (effect && getRect(&size) && size)
+        effect->callHost(audioMasterSizeWindow, size->right - size->left, size->bottom - size->top);
 }
 
 void AEffGUIEditor::close() { AEffEditor::close(); }
@@ -49,6 +111,7 @@ void AEffGUIEditor::freeAbandonedFrames() {
 
 void AEffGUIEditor::idle() {
     freeAbandonedFrames();
+    applyPendingScale();
     if (updateFlag.exchange(false, std::memory_order_relaxed)) update();
     if (frame) frame->idle();
 }

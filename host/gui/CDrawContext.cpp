@@ -12,7 +12,7 @@ int32_t CDrawContext::getMouseButtons() {
 }
 
 void CDrawContext::getMouseLocation(CPoint& where) {
-    if (CPointerSource* source = frame->pointer()) where = source->location();
+    if (CPointerSource* source = frame->pointer()) where = frame->toUnits(source->location());
 }
 
 void CDrawContext::frameRect(const CRect& rect, CColor colour) {

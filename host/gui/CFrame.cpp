@@ -1,15 +1,55 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "host/gui/vstgui.h"
 
-CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
-    : size(0, 0, size.width(), size.height()), editor(editor), image(CFrameImage::create(size.width(), size.height())) {
+float nearestScaleStep(float requested) {
+    if (std::isnan(requested)) return 1.0f;
+    const float clamped = std::clamp(requested, kScaleSteps[0], kScaleSteps[std::size(kScaleSteps) - 1]);
+    float nearest = kScaleSteps[0];
+    for (float step : kScaleSteps)
+        if (std::fabs(step - clamped) < std::fabs(nearest - clamped)) nearest = step;
+    return nearest;
+}
+
+float scaleFromText(const char* text) {
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    return end != text && *end == 0 && std::isfinite(value) && value > 0 ? value : 0;
+}
+
+int32_t scaledPixels(int32_t units, float scale) {
+    return static_cast<int32_t>(std::lround(units * static_cast<double>(scale)));
+}
+
+CRect scaledRect(const CRect& units, float scale) {
+    return {scaledPixels(units.left, scale), scaledPixels(units.top, scale), scaledPixels(units.right, scale),
+            scaledPixels(units.bottom, scale)};
+}
+
+CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor, float scale)
+    : size(0, 0, size.width(), size.height()),
+      scale(scale),
+      pixelSize(scaledRect(this->size, scale)),
+      editor(editor),
+      image(CFrameImage::create(pixelSize.width(), pixelSize.height())) {
     valid = image != nullptr;
     if (valid && systemWindow) {
-        window = CFrameWindow::create(systemWindow, *this, size.width(), size.height());
+        window = CFrameWindow::create(systemWindow, *this, pixelSize.width(), pixelSize.height());
         valid = window != nullptr;
     }
+}
+
+CPoint CFrame::toUnits(const CPoint& device) const {
+    if (scale == 1.0f) return device;
+    return {static_cast<int32_t>(std::floor(device.h / scale)), static_cast<int32_t>(std::floor(device.v / scale))};
+}
+
+void CFrame::desktopScaleChanged(float newScale) {
+    if (editor) editor->desktopScaleChanged(newScale);
 }
 
 CFrame::~CFrame() {
@@ -86,8 +126,9 @@ private:
 };
 }  // namespace
 
-void CFrame::onMouseDown(const CPoint& where) {
+void CFrame::onMouseDown(const CPoint& device) {
     BusyScope running(editor, busy);
+    const CPoint where = toUnits(device);
     focusView = nullptr;
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
         CControl* view = *it;
@@ -101,8 +142,9 @@ void CFrame::onMouseDown(const CPoint& where) {
     }
 }
 
-void CFrame::onWheel(const CPoint& where, float distance) {
+void CFrame::onWheel(const CPoint& device, float distance) {
     BusyScope running(editor, busy);
+    const CPoint where = toUnits(device);
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
         CControl* view = *it;
         if (!view->getMouseEnabled() || !view->getSize().pointInside(where)) continue;
@@ -143,7 +185,7 @@ CPointerSource* CFrame::pointer() const {
 }
 
 uint32_t CFrame::pixel(int32_t x, int32_t y) const {
-    if (!image || x < 0 || y < 0 || x >= size.width() || y >= size.height()) return 0;
+    if (!image || x < 0 || y < 0 || x >= pixelSize.width() || y >= pixelSize.height()) return 0;
     return image->pixel(x, y);
 }
 

@@ -21,7 +21,7 @@ class CDrawContext;
 class CFrame;
 
 struct CPoint {
-    int32_t h = 0, v = 0;  // pixels from the frame's top-left
+    int32_t h = 0, v = 0;  // from the frame's top-left: units, or device pixels where said
     CPoint() = default;
     CPoint(int32_t h, int32_t v) : h(h), v(v) {}
     bool operator==(const CPoint&) const = default;
@@ -51,6 +51,20 @@ struct CColor {
 constexpr CColor kBlackCColor{0, 0, 0, 255};
 constexpr CColor kWhiteCColor{255, 255, 255, 255};
 
+// The editor's scale: device pixels per unit of the panel. Everything a view knows (its size,
+// hit testing, drags) is in units; only drawing and the window see device pixels. A scale is one
+// of kScaleSteps, the sizes that the artwork is drawn at.
+constexpr float kScaleSteps[] = {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f, 4.0f};
+// The step nearest to the requested scale, which is clamped to 1..4 first; 1 for a value that is
+// not a number.
+float nearestScaleStep(float requested);
+// A scale written as a number ("2", "1.5"), or 0 when the text is missing or is none.
+float scaleFromText(const char* text);
+// The device pixel at which a unit coordinate lies: round(units x scale).
+int32_t scaledPixels(int32_t units, float scale);
+// A rectangle in units as the device pixels it covers.
+CRect scaledRect(const CRect& units, float scale);
+
 // Text faces. kNormalFont is Arial at 12 pixels, or a face with its metrics (Liberation Sans).
 enum CFont { kNormalFont };
 
@@ -67,8 +81,9 @@ enum : int32_t { kCircularMode = 0, kRelativCircularMode = 1, kLinearMode = 2 };
 enum : int32_t { kVirtualLeft = 11, kVirtualUp = 12, kVirtualRight = 13, kVirtualDown = 14 };
 enum : int32_t { kModifierShift = 1 };
 
-// The live pointer: buttons with modifiers and the cursor in frame coordinates. A window
-// queries the display server; tests play a script, which moves on at every idle.
+// The live pointer: buttons with modifiers and the cursor in device pixels of the frame's window
+// (its image). A window queries the display server; tests play a script, which moves on at every
+// idle.
 class CPointerSource {
 public:
     virtual ~CPointerSource() = default;
@@ -77,7 +92,9 @@ public:
     virtual void advance() {}  // the editor has idled once
 };
 
-// A bitmap from the module's resources (a 24-bit BMP), reference-counted by its holders.
+// A bitmap from the module's resources (a 24-bit BMP), reference-counted by its holders. Its size
+// is in units; drawn at a larger scale it shows the same bitmap drawn at that scale, from the
+// module's PNG resource of that scale (type "PNG<percent>", same id), else enlarged pixel by pixel.
 class CBitmap {
 public:
     // A bitmap resource of the module (RT_BITMAP), or BMP bytes in memory: a whole .bmp file, or
@@ -85,14 +102,22 @@ public:
     // An empty 0 x 0 bitmap when the resource is missing or the bytes are neither.
     explicit CBitmap(int32_t resourceID);
     CBitmap(const void* bytes, uint32_t size);
-    int32_t getWidth() const { return width; }
-    int32_t getHeight() const { return height; }
-    bool isLoaded() const { return !pixels.empty(); }
+    int32_t getWidth() const { return image.width; }
+    int32_t getHeight() const { return image.height; }
+    bool isLoaded() const { return !image.pixels.empty(); }
     void remember() { ++references; }
     void forget();  // the last holder's forget deletes the bitmap
 
     // Row by row from the top-left, width x height values 0x00RRGGBB.
-    const uint32_t* getPixels() const { return pixels.data(); }
+    const uint32_t* getPixels() const { return image.pixels.data(); }
+
+    // The bitmap at a scale: round(width x scale) x round(height x scale) device pixels, laid out
+    // as getPixels. Beyond 1x shared by every bitmap of the same resource at that scale.
+    struct Pixels {
+        int32_t width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+    };
+    const Pixels& pixelsAt(float scale) const;
 
     // Copies the area starting at offset into rect; drawTransparent leaves out kTransparentColour.
     void draw(CDrawContext* context, const CRect& rect, const CPoint& offset = {});
@@ -105,15 +130,19 @@ private:
     ~CBitmap() = default;
     void decode(const uint8_t* bytes, uint32_t size);
 
-    int32_t references = 1;         // holders
-    int32_t width = 0, height = 0;  // pixels
-    std::vector<uint32_t> pixels;   // as getPixels
+    int32_t resourceID = 0;                        // 0: made from bytes
+    int32_t references = 1;                        // holders
+    Pixels image;                                  // at 1x: its size in units
+    mutable std::shared_ptr<const Pixels> scaled;  // at the scale last drawn beyond 1x
+    mutable float scaledAt = 0;                    // that scale
 };
 
 // Drawing into the frame's image, and the live pointer state for mouse loops. The pointer calls
 // are portable (CDrawContext.cpp); the drawing calls and the constructor come from the drawing
 // backend. Every drawing call stays inside the clip rectangle and marks the frame's image as
-// changed. Coordinates are frame pixels; a rectangle covers left..right-1 and top..bottom-1.
+// changed. Coordinates are units of the frame; a rectangle covers left..right-1 and
+// top..bottom-1. The backend draws at the frame's scale: a unit position u at the device pixel
+// round(u x scale), text at the scaled size, bitmaps from their pixels at that scale.
 class CDrawContext {
 public:
     explicit CDrawContext(CFrame* frame);
@@ -122,8 +151,10 @@ public:
     CDrawContext& operator=(const CDrawContext&) = delete;
 
     int32_t getMouseButtons();
+    // The cursor in units of the frame.
     void getMouseLocation(CPoint& where);
     CFrame* getFrame() const { return frame; }
+    float getScale() const { return scale; }
 
     // The clip rectangle; it starts as the whole frame.
     void setClipRect(const CRect& rect);
@@ -147,14 +178,15 @@ public:
 private:
     struct Native;                    // the drawing backend's state
     CFrame* frame;                    // the frame drawn into
+    float scale;                      // the frame's: device pixels per unit
     std::unique_ptr<Native> native;   // null when the frame has no image
     CRect clip;                       // drawing stays inside
     CFont font = kNormalFont;         // face of drawString
     CColor fontColor = kBlackCColor;  // colour of drawString
 };
 
-// The frame's picture, width x height pixels: what a CDrawContext draws into and the window
-// shows. The drawing backend defines it.
+// The frame's picture, width x height device pixels: what a CDrawContext draws into and the
+// window shows. The drawing backend defines it.
 class CFrameImage {
 public:
     // A new image, or null when the system has no memory for it.
@@ -167,12 +199,16 @@ public:
 
 // The frame's child window inside the host's window. The window backend defines it. It hands
 // the frame the user's presses, wheel turns and arrow keys (none while the frame is in a mouse
-// loop), shows the frame's image again when the system asks, and reports the live pointer.
+// loop), shows the frame's image again when the system asks, and reports the live pointer, all
+// in device pixels of the window.
 class CFrameWindow : public CPointerSource {
 public:
     // A shown child window of systemWindow (the handle the host gave to effEditOpen),
-    // width x height, delivering to frame; null when none can be made.
+    // width x height device pixels, delivering to frame; null when none can be made.
     static std::unique_ptr<CFrameWindow> create(void* systemWindow, CFrame& frame, int32_t width, int32_t height);
+    // The desktop's scale for a window inside systemWindow (null: the default screen's), as its
+    // settings give it, not yet rounded to a step; 0 when the desktop says nothing.
+    static float desktopScale(void* systemWindow);
     // Handles the events waiting to be fetched, without waiting (nothing where the system
     // delivers them by itself).
     virtual void handleEvents() = 0;
@@ -188,7 +224,8 @@ public:
     virtual void valueChanged(CDrawContext* context, CControl* control) = 0;
 };
 
-// A view on the frame with a value from min to max. Deleted by its frame.
+// A view on the frame with a value from min to max. Deleted by its frame. Its size and every
+// position it handles are in units of the frame.
 class CControl {
 public:
     CControl(const CRect& size, CControlListener* listener = nullptr, int32_t tag = 0, CBitmap* background = nullptr);
@@ -331,10 +368,11 @@ private:
 };
 
 // The editor's surface: a background and the views in the order added, drawn into an image;
-// offscreen without a system window, else also shown in a child window of it.
+// offscreen without a system window, else also shown in a child window of it. Its size is in
+// units; its image and window are that size times the scale, in device pixels.
 class CFrame {
 public:
-    CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor);
+    CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor, float scale = 1);
     ~CFrame();  // deletes the views
     CFrame(const CFrame&) = delete;
     CFrame& operator=(const CFrame&) = delete;
@@ -347,7 +385,10 @@ public:
     CBitmap* getBackground() const { return background; }
     bool addView(CControl* view);
     bool removeView(CControl* view, bool withForget = true);
-    bool getSize(CRect* rect) const;
+    bool getSize(CRect* rect) const;  // in units
+    float getScale() const { return scale; }
+    // A device pixel of the window or image as the unit that holds it.
+    CPoint toUnits(const CPoint& device) const;
     int32_t getNbViews() const { return static_cast<int32_t>(views.size()); }
     CControl* getView(int32_t index) const { return index >= 0 && index < getNbViews() ? views[index] : nullptr; }
     AEffGUIEditor* getEditor() const { return editor; }
@@ -361,7 +402,8 @@ public:
     void draw(CDrawContext* context);
     void drawRect(CDrawContext* context, const CRect& rect);
 
-    // Input, from the window or a test: a button press goes to the last view under the cursor.
+    // Input, from the window or a test, at device pixels: a button press goes to the last view
+    // under the cursor.
     void onMouseDown(const CPoint& where);
     void onWheel(const CPoint& where, float distance);
     bool onKeyDown(int32_t virtualKey, int32_t modifiers);
@@ -378,19 +420,26 @@ public:
     void abandon() { abandoned = true; }
     bool hasWindow() const { return window != nullptr; }
 
-    // The pointer: the window's by default; a test may set its own (not owned; null resets).
+    // The desktop's scale for the window changed (the system moved it to another screen): the
+    // editor is told, and opens again at that scale where nothing else sets it.
+    void desktopScaleChanged(float newScale);
+
+    // The pointer, in device pixels: the window's by default; a test may set its own (not owned;
+    // null resets).
     void setPointerSource(CPointerSource* source) { pointerOverride = source; }
     CPointerSource* pointer() const;
 
     const CFrameImage* getImage() const { return image.get(); }  // null when isValid is false
-    uint32_t pixel(int32_t x, int32_t y) const;  // 0xRRGGBB of the image, 0 outside it
+    uint32_t pixel(int32_t x, int32_t y) const;  // 0xRRGGBB of the image at a device pixel, 0 outside it
     bool writePng(const char* path) const;
     void markDrawn() { damaged = true; }  // the image changed and should be shown
 
 private:
     void present();
 
-    CRect size;                                  // (0, 0, width, height)
+    CRect size;                                  // (0, 0, width, height) in units
+    float scale;                                 // device pixels per unit
+    CRect pixelSize;                             // the image's size in device pixels
     AEffGUIEditor* editor;                       // for edits and idling; may be null
     CBitmap* background = nullptr;               // held reference
     std::vector<CControl*> views;                // owned, in drawing order
@@ -423,6 +472,17 @@ public:
     // Opens the editor offscreen if it is closed, draws it and writes the image as a PNG file.
     bool renderToPng(const char* path) override;
 
+    // The host's scale (effVendorSpecific's editor scale), rounded to the nearest step and kept
+    // for every later open. An open editor opens again at its new scale (at the next idle, if a
+    // drag is running) and asks the host to size its window to match (audioMasterSizeWindow);
+    // getRect reports the new size. False for a value that is not a number.
+    bool setScale(float requested) override;
+    // The scale the editor is open at, or would open at now.
+    float getScale();
+    // The desktop's scale for the editor's window changed (the system moved it to another
+    // screen): kept, and an open editor opens again at it where it decides the scale.
+    void desktopScaleChanged(float newScale);
+
     virtual void update() {}
     void postUpdate() { updateFlag.store(true, std::memory_order_relaxed); }
     // One idle from inside a mouse loop: idle, and the host's idle.
@@ -432,6 +492,16 @@ public:
     CFrame* getFrame() const { return frame; }
 
 protected:
+    // The panel's size in units; the rectangle for the host is this at the editor's scale.
+    void setPanelSize(int32_t width, int32_t height);
+    // The scale to open at: BRISKLET_SCALE where it is set, else the host's, else (for a window on
+    // the desktop, inside systemWindow where it is known) the desktop's; rounded to the nearest
+    // step. 1 when none says: offscreen the desktop has no say.
+    float chooseScale(void* systemWindow, bool onDesktop);
+    // The editor has opened at this scale: a host that sized its window for another one (from
+    // getRect before the window was known) is asked to size it anew.
+    void openedAt(float scale);
+
     // Deletes the frame. A host may close the editor from inside one of the frame's handlers (a
     // host call made during a drag): that frame is abandoned instead and freed at a later entry
     // from the host, once its handlers have returned.
@@ -444,5 +514,18 @@ protected:
 
 private:
     void freeAbandonedFrames();
-    std::vector<CFrame*> abandonedFrames;  // closed while busy, not yet freed
+    // Opens the editor again when the scale it would choose now differs from the one it is open
+    // at, and tells the host the new size; waits while the frame is busy.
+    void applyPendingScale();
+    // Asks the host to size its window to the editor's rectangle.
+    void tellHostTheSize();
+
+    std::vector<CFrame*> abandonedFrames;     // closed while busy, not yet freed
+    int32_t panelWidth = 0, panelHeight = 0;  // units
+    float hostScale = 0;                      // as the host set it; 0: never set
+    float desktop = 0;                        // the desktop's scale, once asked
+    bool desktopAsked = false;                // asked at all
+    bool desktopAskedForWindow = false;       // asked for the window that the editor is in
+    float reportedScale = 0;                  // of the last rectangle getRect gave; 0: none yet
+    bool rescalePending = false;              // a new scale waits for the next idle
 };

@@ -27,6 +27,8 @@ public:
     virtual void setParameter(VstInt32 /*index*/, float /*value*/) {}
     // Host-specific extension: draws the editor offscreen into a PNG file. Answers false by default.
     virtual bool renderToPng(const char* path);
+    // Host-specific extension: the editor's scale (1 = 100 %). Answers false by default.
+    virtual bool setScale(float /*scale*/) { return false; }
 
     AudioEffect* getEffect() const { return effect; }
     bool isOpen() const { return systemWindow != nullptr; }

@@ -1,4 +1,5 @@
 // Brisklet_ui.so: the LV2 entry of the editor (an X11 UI with the idle interface).
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 
 #include <cstdio>
@@ -48,9 +49,20 @@ int idle(LV2UI_Handle handle) {
     return closed;
 }
 
+uint32_t getOptions(LV2_Handle, LV2_Options_Option*) { return LV2_OPTIONS_ERR_UNKNOWN; }
+
+uint32_t setOptions(LV2_Handle handle, const LV2_Options_Option* options) {
+    EditorUi* ui = uiOf(handle);
+    const bool taken = ui->setOptions(options);
+    freeIfFinished(ui);
+    return taken ? LV2_OPTIONS_SUCCESS : LV2_OPTIONS_ERR_BAD_KEY;
+}
+
 const void* extensionData(const char* uri) {
     static const LV2UI_Idle_Interface idleInterface = {idle};
+    static const LV2_Options_Interface optionsInterface = {getOptions, setOptions};
     if (uri && std::string_view(uri) == LV2_UI__idleInterface) return &idleInterface;
+    if (uri && std::string_view(uri) == LV2_OPTIONS__interface) return &optionsInterface;
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <lv2/atom/atom.h>
+#include <lv2/options/options.h>
 
 #include <cstdint>
 #include <cstring>
@@ -43,6 +44,19 @@ void* featureData(const LV2_Feature* const* features, const char* uri) {
     return nullptr;
 }
 
+// The ui:scaleFactor (a Float) in a host's list of options, or 0 when it gives none.
+float scaleFactorIn(const LV2_Options_Option* options, LV2_URID scaleFactor, LV2_URID atomFloat) {
+    for (const LV2_Options_Option* o = options; o && (o->key != 0 || o->value != nullptr); ++o)
+        if (o->context == LV2_OPTIONS_INSTANCE && o->key == scaleFactor && o->type == atomFloat &&
+            o->size == sizeof(float) && o->value)
+            return *static_cast<const float*>(o->value);
+    return 0;
+}
+
+void askEditorScale(PluginHost& plugin, float scale) {
+    plugin.dispatch(effVendorSpecific, kVendorEditorScale, kVendorEditorScaleValue, nullptr, scale);
+}
+
 }  // namespace
 
 std::unique_ptr<EditorUi> EditorUi::create(const std::string& bundlePath, LV2UI_Write_Function write,
@@ -57,10 +71,13 @@ std::unique_ptr<EditorUi> EditorUi::create(const std::string& bundlePath, LV2UI_
     ui->write = write;
     ui->controller = controller;
     ui->touch = static_cast<const LV2UI_Touch*>(featureData(features, LV2_UI__touch));
-    if (const auto* map = static_cast<const LV2_URID_Map*>(featureData(features, LV2_URID__map))) {
+    const auto* map = static_cast<const LV2_URID_Map*>(featureData(features, LV2_URID__map));
+    if (map) {
         auto urid = [map](const char* uri) { return map->map(map->handle, uri); };
-        ui->urids = {urid(LV2_ATOM__eventTransfer), urid(LV2_ATOM__Object), urid(LV2_ATOM__Int), urid(LV2_ATOM__Float),
-                     urid(kParameterChangeUri),     urid(kParameterIndexUri),        urid(kParameterValueUri)};
+        ui->urids = {urid(LV2_ATOM__eventTransfer), urid(LV2_ATOM__Object),
+                     urid(LV2_ATOM__Int),           urid(LV2_ATOM__Float),
+                     urid(kParameterChangeUri),     urid(kParameterIndexUri),
+                     urid(kParameterValueUri),      urid(LV2_UI__scaleFactor)};
     }
 
     ui->plugin = PluginHost::load(pluginPathIn(bundlePath), error);
@@ -69,6 +86,10 @@ std::unique_ptr<EditorUi> EditorUi::create(const std::string& bundlePath, LV2UI_
     ui->plugin->onBeginEdit = [ui = ui.get()](int index) { ui->touched(index, true); };
     ui->plugin->onEndEdit = [ui = ui.get()](int index) { ui->touched(index, false); };
 
+    // The host's scale for its UIs, where it gives one; else the editor takes the desktop's.
+    const auto* options = static_cast<const LV2_Options_Option*>(featureData(features, LV2_OPTIONS__options));
+    if (const float scale = map ? scaleFactorIn(options, ui->urids.scaleFactor, ui->urids.atomFloat) : 0; scale > 0)
+        askEditorScale(*ui->plugin, scale);
     ERect* rect = nullptr;
     ui->plugin->dispatch(effEditGetRect, 0, 0, &rect);
     if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) {
@@ -85,9 +106,35 @@ std::unique_ptr<EditorUi> EditorUi::create(const std::string& bundlePath, LV2UI_
         return nullptr;
     }
     ui->editorOpen = true;
-    if (const auto* resize = static_cast<const LV2UI_Resize*>(featureData(features, LV2_UI__resize)))
-        resize->ui_resize(resize->handle, width, height);
+    ui->resize = static_cast<const LV2UI_Resize*>(featureData(features, LV2_UI__resize));
+    if (ui->resize) ui->resize->ui_resize(ui->resize->handle, width, height);
+    ui->plugin->onSizeWindow = [ui = ui.get()](int w, int h) { return ui->resized(w, h); };
     return ui;
+}
+
+bool EditorUi::setOptions(const void* options) {
+    if (released || !urids.scaleFactor) return false;
+    const float scale =
+        scaleFactorIn(static_cast<const LV2_Options_Option*>(options), urids.scaleFactor, urids.atomFloat);
+    if (scale <= 0) return false;
+    Running running(*this);
+    askEditorScale(*plugin, scale);
+    return true;
+}
+
+bool EditorUi::resized(int width, int height) {
+    if (!window || width <= 0 || height <= 0) return false;
+    if (XSizeHints* hints = XAllocSizeHints()) {
+        hints->flags = PMinSize | PMaxSize | PBaseSize;
+        hints->min_width = hints->max_width = hints->base_width = width;
+        hints->min_height = hints->max_height = hints->base_height = height;
+        XSetWMNormalHints(display, window, hints);
+        XFree(hints);
+    }
+    XResizeWindow(display, window, width, height);
+    XSync(display, False);
+    if (resize) resize->ui_resize(resize->handle, width, height);
+    return true;
 }
 
 bool EditorUi::openWindow(unsigned long parent, int width, int height) {

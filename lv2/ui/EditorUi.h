@@ -32,6 +32,10 @@ public:
     int idle();
     // A control port's value (protocol 0), or a message on the notify port (atom:eventTransfer).
     void portEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer);
+    // Options the host sets while the UI runs (the options interface): a new ui:scaleFactor opens
+    // the editor again at that scale, and our window and the host's (ui:resize) take its size.
+    // Answers whether every option was taken.
+    bool setOptions(const void* options);
 
     // The host is done with the UI: from now on it hears nothing from it, and the editor closes,
     // which ends a drag in progress. The host may do this from inside a port write that the
@@ -44,6 +48,7 @@ private:
     EditorUi() = default;
     bool openWindow(unsigned long parent, int width, int height);
     bool windowDestroyed();  // reads our connection's events
+    bool resized(int width, int height);  // the editor's new size: ours and the host's window
     void parameterChangeArrived(const void* buffer, uint32_t size);
     void automated(int index, float value);
     void touched(int index, bool grabbed);
@@ -62,9 +67,11 @@ private:
     LV2UI_Write_Function write = nullptr;   // the host's port write
     LV2UI_Controller controller = nullptr;  // passed back to write
     const LV2UI_Touch* touch = nullptr;     // the host's touch feature, or null
+    const LV2UI_Resize* resize = nullptr;   // the host's resize feature, or null
     struct {
         LV2_URID eventTransfer = 0, object = 0, atomInt = 0, atomFloat = 0;
         LV2_URID parameterChange = 0, index = 0, value = 0;
+        LV2_URID scaleFactor = 0;
     } urids;                              // all 0 without the host's urid:map
     std::unique_ptr<PluginHost> plugin;   // the hidden instance
     struct _XDisplay* display = nullptr;  // our own connection

@@ -1,8 +1,12 @@
-// Draws the editor's artwork with cairo and writes it as 24-bit BMP files: make_bitmaps OUTDIR.
+// Draws the editor's artwork with cairo: make_bitmaps OUTDIR writes it at 1x as 24-bit BMP files
+// (OUTDIR/<id>.bmp) and at each larger scale the editor offers as PNG files
+// (OUTDIR/<percent>/<id>.png), every one a native render at that size, not an enlargement.
 // The panel layout mirrors the parameter table's positions (the knobs' scale dots come from the
 // table itself); the pixel colour (255, 255, 255) is transparent wherever a bitmap is drawn
 // transparently, so no drawn pixel ever uses it.
 #include <cairo.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -149,11 +153,44 @@ bool writeBmp(const std::string& path, const Image& image) {
     return std::fclose(f) == 0 && ok;
 }
 
-// Runs draw on a fresh transparent width x height surface and flattens it over `under`.
+// Writes the image as an 8-bit RGB PNG file.
+bool writePng(const std::string& path, const Image& image) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, image.width, image.height);
+    cairo_surface_flush(surface);
+    uint8_t* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+            reinterpret_cast<uint32_t*>(data + y * stride)[x] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        }
+    cairo_surface_mark_dirty(surface);
+    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
+
+// The scale the artwork is drawn at: 1 unit of the panel is gScale device pixels. A bitmap of
+// w x h units becomes round(w s) x round(h s) pixels, and a unit position u lies at the pixel
+// round(u s), as the editor places things.
+double gScale = 1;
+int pixels(double units) { return static_cast<int>(std::lround(units * gScale)); }
+
+// Draws in units with the origin at the unit point (x, y), moved to its whole pixel: the cells of
+// a strip start on whole pixels, where the editor cuts them out.
+void placeAt(cairo_t* cr, double x, double y) {
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, pixels(x), pixels(y));
+    cairo_scale(cr, gScale, gScale);
+}
+
+// Runs draw, in units, on a fresh transparent surface of width x height units and flattens it
+// over `under`.
 template <typename Draw>
 Image render(int width, int height, Rgb under, Draw draw) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(width), pixels(height));
     cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, gScale, gScale);
     draw(cr);
     cairo_destroy(cr);
     Image image = flatten(surface, under);
@@ -189,8 +226,10 @@ void drawKnob(cairo_t* cr, double cx, double cy, Rgb colour, double degrees) {
 
 Image knobStrip(Rgb colour) {
     return render(kKnobFrames * 20, 20, kBox, [&](cairo_t* cr) {
-        for (int k = 0; k < kKnobFrames; ++k)
-            drawKnob(cr, k * 20 + 10, 10, colour, -kSweep / 2 + kSweep * k / (kKnobFrames - 1));
+        for (int k = 0; k < kKnobFrames; ++k) {
+            placeAt(cr, k * 20, 0);
+            drawKnob(cr, 10, 10, colour, -kSweep / 2 + kSweep * k / (kKnobFrames - 1));
+        }
     });
 }
 
@@ -260,7 +299,10 @@ Image waveStrip(const std::vector<Wave>& waves, Rgb ink) {
         setColour(cr, kBoxEdge);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
-        for (size_t k = 0; k < waves.size(); ++k) drawWaveIcon(cr, k * 25.0 + 5, 5, waves[k], ink);
+        for (size_t k = 0; k < waves.size(); ++k) {
+            placeAt(cr, k * 25.0 + 5, 5);
+            drawWaveIcon(cr, 0, 0, waves[k], ink);
+        }
     });
 }
 
@@ -486,15 +528,9 @@ void drawPanel(cairo_t* cr) {
     centredText(cr, "TOLVIX  V1.0", 251.5, 92);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_bitmaps OUTDIR\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
-    const std::vector<std::pair<int, Image>> images = {
+// Every bitmap of the editor at the current scale, by id.
+std::vector<std::pair<int, Image>> drawAll() {
+    return {
         {kReadoutGroundBitmap, readoutGround()},
         {kToggleBitmap, toggle()},
         {kStepTrackBitmap, stepTrack()},
@@ -513,11 +549,36 @@ int main(int argc, char** argv) {
         {kSteelKnobBitmap, knobStrip(kSteel)},
         {kGreenKnobBitmap, knobStrip(kGreen)},
     };
-    for (const auto& [id, image] : images) {
+}
+
+// The scales above 1 that the editor takes its bitmaps from, in percent.
+constexpr int kScaledPercents[] = {125, 150, 175, 200, 250, 300, 400};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_bitmaps OUTDIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    for (const auto& [id, image] : drawAll()) {
         const std::string path = dir + "/" + std::to_string(id) + ".bmp";
         if (!writeBmp(path, image)) {
             std::fprintf(stderr, "make_bitmaps: cannot write %s\n", path.c_str());
             return 1;
+        }
+    }
+    for (int percent : kScaledPercents) {
+        gScale = percent / 100.0;
+        const std::string folder = dir + "/" + std::to_string(percent);
+        mkdir(folder.c_str(), 0777);
+        for (const auto& [id, image] : drawAll()) {
+            const std::string path = folder + "/" + std::to_string(id) + ".png";
+            if (!writePng(path, image)) {
+                std::fprintf(stderr, "make_bitmaps: cannot write %s\n", path.c_str());
+                return 1;
+            }
         }
     }
     return 0;

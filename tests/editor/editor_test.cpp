@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -13,6 +14,7 @@
 #include "editor/PluginEditor.h"
 #include "engine/SynthPlugin.h"
 #include "framework/PluginBase.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestHost.h"
 
@@ -45,6 +47,10 @@ protected:
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 
+    // The editor's scale comes from these where it is not asked for: the tests start from 1x
+    // whatever the desktop they run on.
+    const support::ScopedVariable noOwnScale{"BRISKLET_SCALE", nullptr}, noGtkScale{"GDK_SCALE", nullptr},
+        noQtScale{"QT_SCALE_FACTOR", nullptr}, noDisplay{"DISPLAY", nullptr};
     PluginBase plugin{support::hostCallback, kBriskletParamCount, briskletParams, "Brisklet", "Brisklet", "Tolvix"};
     ScriptedPointer pointer;
 };
@@ -189,6 +195,7 @@ TEST_F(Editor, HostClosingTheEditorDuringADragEndsTheDrag) {
 // host hears nothing more from the instance, and the instance goes when the drag has unwound
 // (the leak checker sees it freed).
 TEST(EditorClose, HostDestroyingTheInstanceDuringADragEndsTheDrag) {
+    const support::ScopedVariable noOwnScale("BRISKLET_SCALE", nullptr);
     hostLog.clearRecords();
     auto* instance = new PluginBase(support::hostCallback, kBriskletParamCount, briskletParams, "Brisklet",
                                     "Brisklet", "Tolvix");  // effClose deletes it
@@ -245,6 +252,239 @@ TEST_F(Editor, DrawsThePanelAtTheCurrentValues) {
     EXPECT_GT((lit >> 16) & 255, 200u);
     EXPECT_LT(lit & 255, 100u);
     cairo_surface_destroy(png);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The editor at a scale: what the host asks for through the vendor call, or BRISKLET_SCALE.
+
+class ScaledEditor : public Editor {
+protected:
+    VstIntPtr askScale(float scale, VstIntPtr value = kVendorEditorScaleValue) {
+        return plugin.dispatcher(effVendorSpecific, kVendorEditorScale, value, nullptr, scale);
+    }
+    std::pair<int, int> rectSize() {
+        ERect* rect = nullptr;
+        EXPECT_TRUE(editor()->getRect(&rect));
+        return {rect->right - rect->left, rect->bottom - rect->top};
+    }
+    // The whole image of the open editor, rows from the top.
+    std::vector<uint32_t> image(int width, int height) {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) pixels.push_back(editor()->getFrame()->pixel(x, y));
+        return pixels;
+    }
+    // A device pixel inside the unit point's square at the scale: it maps back to that point.
+    static CPoint device(CPoint units, float scale) {
+        return {static_cast<int32_t>(std::ceil(units.h * scale)), static_cast<int32_t>(std::ceil(units.v * scale))};
+    }
+};
+
+TEST_F(ScaledEditor, TheVendorCallSetsTheSizeRoundedToAStep) {
+    EXPECT_EQ(rectSize(), std::make_pair(400, 100)) << "1x by default offscreen";
+    struct Case {
+        float asked;
+        int width, height;
+    };
+    for (const Case& c : {Case{2, 800, 200}, Case{1.2f, 500, 125}, Case{1.75f, 700, 175}, Case{2.2f, 800, 200},
+                          Case{9, 1600, 400}, Case{0.5f, 400, 100}, Case{-3, 400, 100},
+                          Case{std::numeric_limits<float>::infinity(), 1600, 400}, Case{3, 1200, 300}}) {
+        EXPECT_EQ(askScale(c.asked), 1) << c.asked;
+        EXPECT_EQ(rectSize(), std::make_pair(c.width, c.height)) << c.asked;
+    }
+    // Not a number, or the call's value not the scale's: refused, and the size stays.
+    EXPECT_EQ(askScale(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ(askScale(2, 0), 0);
+    EXPECT_EQ(rectSize(), std::make_pair(1200, 300));
+
+    openOffscreen();
+    EXPECT_EQ(editor()->getFrame()->getScale(), 3.0f);
+    EXPECT_EQ(editor()->getFrame()->pixel(1199, 299) != 0, true) << "the image is 1200 x 300";
+    // Asked while open: the editor opens again at the new scale, keeping the values.
+    plugin.setParameter(kPan, 0.3f);
+    EXPECT_EQ(askScale(1.5f), 1);
+    ASSERT_NE(editor()->getFrame(), nullptr);
+    EXPECT_EQ(editor()->getFrame()->getScale(), 1.5f);
+    EXPECT_EQ(rectSize(), std::make_pair(600, 150));
+    EXPECT_FLOAT_EQ(control(kPan)->getValue(), 0.3f);
+    EXPECT_TRUE(hostLog.sizeWindow.empty()) << "offscreen there is no host window to size";
+}
+
+TEST_F(ScaledEditor, TheEnvironmentOverridesTheHost) {
+    askScale(2);
+    {
+        support::ScopedVariable own("BRISKLET_SCALE", "3");
+        EXPECT_EQ(rectSize(), std::make_pair(1200, 300));
+        openOffscreen();
+        EXPECT_EQ(editor()->getFrame()->getScale(), 3.0f);
+        editor()->close();
+    }
+    for (const char* notAScale : {"", "big", "0"}) {
+        support::ScopedVariable own("BRISKLET_SCALE", notAScale);
+        EXPECT_EQ(rectSize(), std::make_pair(800, 200)) << "'" << notAScale << "' leaves the host's";
+    }
+}
+
+// Each control, drawn at 2x, covers twice its place: its 2 x 2 pixel blocks average to its 1x
+// pixels, as a native render at twice the size does.
+TEST_F(ScaledEditor, The2xPanelIsThe1xPanelAtTwiceTheSize) {
+    plugin.setParameter(kOsc1Form, 0.5f);
+    plugin.setParameter(kLfo1Sync, 1);
+    openOffscreen();
+    const std::vector<uint32_t> at1 = image(400, 100);
+    editor()->close();
+    askScale(2);
+    openOffscreen();
+    const std::vector<uint32_t> at2 = image(800, 200);
+    auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 255); };
+    // Mean difference per channel between the 1x pixels and the 2x blocks over a unit rectangle.
+    auto difference = [&](const CRect& r, int dx = 0) {
+        double sum = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                for (int shift : {0, 8, 16}) {
+                    int block = 0;
+                    for (int k = 0; k < 4; ++k) block += channel(at2[(2 * y + k / 2) * 800 + 2 * (x + dx) + k % 2], shift);
+                    sum += std::abs(block / 4.0 - channel(at1[y * 400 + x], shift));
+                }
+        return sum / (3.0 * r.width() * r.height());
+    };
+    EXPECT_LT(difference(CRect(0, 0, 400, 100)), 8.0);
+    for (int i = 0; i < kBriskletParamCount; ++i) {
+        const CControl* c = control(i);
+        if (!c) continue;
+        SCOPED_TRACE(plugin.getParams()[i].name);
+        EXPECT_LT(difference(c->getSize()), 12.0);
+        // One unit to the side is clearly not the control: the measure sees a misplacement.
+        if (c->getSize().width() == 20) {
+            EXPECT_GT(difference(c->getSize(), 2), difference(c->getSize()) + 4);
+        }
+    }
+}
+
+// The readout's text at 2x: twice as wide and tall as at 1x, and whole inside its rectangle.
+TEST_F(ScaledEditor, TheReadoutsTextIsDrawnAtTwiceTheSizeInsideItsRectangle) {
+    struct Ink {
+        CRect box{10000, 10000, -1, -1};  // device pixels of the dark text
+        CRect readout;                    // the readout's rectangle in device pixels
+    };
+    auto inkWhileDragging = [&](float scale) {
+        askScale(scale);
+        openOffscreen();
+        plugin.setParameter(kVolume, 0.8f);
+        editor()->idle();
+        Ink ink;
+        CFrame* frame = editor()->getFrame();
+        CPopupKnob* volume = knob(kVolume);
+        CRect slider, readout;
+        volume->popupRects(CRect(0, 0, 400, 100), slider, readout);
+        ink.readout = scaledRect(readout, scale);
+        pointer.onAdvance = [&] {
+            if (pointer.next != 1) return;
+            // Inside the light ground, the dark pixels are the text's.
+            for (int y = ink.readout.top + 3; y < ink.readout.bottom - 3; ++y)
+                for (int x = ink.readout.left + 3; x < ink.readout.right - 3; ++x) {
+                    const uint32_t p = frame->pixel(x, y);
+                    if (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) > 300) continue;
+                    ink.box = CRect(std::min(ink.box.left, x), std::min(ink.box.top, y),
+                                    std::max(ink.box.right, x + 1), std::max(ink.box.bottom, y + 1));
+                }
+        };
+        const CPoint from = device(centre(kVolume), scale);
+        pointer.press(*frame, from, kLButton, {{kLButton, from}, {kLButton, from}});
+        pointer.onAdvance = nullptr;
+        editor()->close();
+        return ink;
+    };
+    const Ink at1 = inkWhileDragging(1), at2 = inkWhileDragging(2);
+    ASSERT_GT(at1.box.width(), 10) << "the readout shows its text";
+    EXPECT_NEAR(at2.box.width(), 2 * at1.box.width(), 3);
+    EXPECT_NEAR(at2.box.height(), 2 * at1.box.height(), 3);
+    EXPECT_TRUE(at2.readout.intersection(at2.box) == at2.box) << "inside its rectangle";
+    EXPECT_GT(at2.box.left - at2.readout.left, 4) << "not cut at the edges";
+    EXPECT_GT(at2.readout.right - at2.box.right, 4);
+}
+
+// The same movement in units, at any scale, gives the same values: a drag of 20 units is 20
+// pixels at 1x and 40 at 2x, the distance on the screen that the panel's size grew by.
+TEST_F(ScaledEditor, DragsGiveTheSameValuesAtEveryScale) {
+    struct Drag {
+        const char* what;
+        int index;
+        CPoint from;                  // units
+        std::vector<CPoint> through;  // units
+    };
+    const std::vector<Drag> drags = {
+        {"Pan right", kPan, CPoint(380, 70), {CPoint(390, 70), CPoint(400, 70), CPoint(420, 70)}},
+        {"Volume up, then down", kVolume, CPoint(380, 25), {CPoint(380, 5), CPoint(380, 15), CPoint(381, 40)}},
+        {"Osc1Form across", kOsc1Form, CPoint(20, 25), {CPoint(40, 25), CPoint(71, 25)}},
+        {"the filter switch", kFilterType, CPoint(95, 42), {CPoint(95, 30), CPoint(95, 16)}},
+        {"the Sync toggle", kLfo1Sync, CPoint(65, 70), {}},
+    };
+    auto run = [&](float scale) {
+        askScale(scale);
+        openOffscreen();
+        std::vector<std::vector<float>> told;
+        for (const Drag& d : drags) {
+            plugin.setParameter(d.index, 0.5f);
+            editor()->idle();
+            hostLog.clearRecords();
+            std::vector<PointerStep> moves;
+            for (const CPoint& p : d.through) moves.push_back({kLButton, device(p, scale)});
+            pointer.press(*editor()->getFrame(), device(d.from, scale), kLButton, moves);
+            told.emplace_back();
+            for (const auto& a : hostLog.automated) told.back().push_back(a.index == d.index ? a.value : -1);
+        }
+        editor()->close();
+        return told;
+    };
+    const auto at1 = run(1);
+    for (size_t i = 0; i < drags.size(); ++i) EXPECT_FALSE(at1[i].empty()) << drags[i].what;
+    for (float scale : {1.25f, 2.0f, 3.0f, 4.0f}) {
+        const auto scaled = run(scale);
+        for (size_t i = 0; i < drags.size(); ++i) EXPECT_EQ(scaled[i], at1[i]) << drags[i].what << " at " << scale;
+    }
+}
+
+// The toolkits' scale settings are the desktop's word before Xft.dpi (which the window test sets
+// on its own server): GDK_SCALE first, then QT_SCALE_FACTOR.
+TEST(DesktopScale, GtkThenQtSettingsComeFirst) {
+    struct Case {
+        const char *gtk, *qt;
+        float scale;
+    };
+    for (const Case& c : {Case{"2", "1.5", 2}, Case{nullptr, "1.5", 1.5f}, Case{"junk", "3", 3}}) {
+        const support::ScopedVariable gtk("GDK_SCALE", c.gtk), qt("QT_SCALE_FACTOR", c.qt);
+        EXPECT_EQ(CFrameWindow::desktopScale(nullptr), c.scale) << (c.gtk ? c.gtk : "-") << " " << (c.qt ? c.qt : "-");
+    }
+}
+
+// Every bitmap at every larger scale comes out of the module's resources as libpng (through
+// cairo) reads the generator's file: the toolkit's own PNG reading is exact.
+TEST(ScaledBitmaps, AreThePixelsOfTheGeneratorsFiles) {
+    for (int percent : {125, 150, 175, 200, 250, 300, 400})
+        for (int32_t id : {131, 132, 133, 134, 137, 139, 141, 142, 143, 145, 146, 147, 148, 149, 150}) {
+            const std::string path = std::string(BITMAP_DIR) + "/" + std::to_string(percent) + "/" +
+                                     std::to_string(id) + ".png";
+            SCOPED_TRACE(path);
+            cairo_surface_t* file = cairo_image_surface_create_from_png(path.c_str());
+            ASSERT_EQ(cairo_surface_status(file), CAIRO_STATUS_SUCCESS);
+            auto* bitmap = new CBitmap(id);
+            const CBitmap::Pixels& drawn = bitmap->pixelsAt(percent / 100.0f);
+            ASSERT_EQ(drawn.width, cairo_image_surface_get_width(file));
+            ASSERT_EQ(drawn.height, cairo_image_surface_get_height(file));
+            ASSERT_EQ(drawn.width, scaledPixels(bitmap->getWidth(), percent / 100.0f));
+            const uint8_t* data = cairo_image_surface_get_data(file);
+            const int stride = cairo_image_surface_get_stride(file);
+            int differing = 0;
+            for (int y = 0; y < drawn.height; ++y)
+                for (int x = 0; x < drawn.width; ++x)
+                    differing += (reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xffffff) !=
+                                 drawn.pixels[y * drawn.width + x];
+            EXPECT_EQ(differing, 0);
+            bitmap->forget();
+            cairo_surface_destroy(file);
+        }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,79 @@ TEST_F(Drawing, TextIsDrawnInsideItsRectangleAndTheClip) {
     context.drawString("88", CRect(2, 2, 38, 28));
     EXPECT_GT(inked(CRect(0, 0, 20, 30)), 10);
     EXPECT_EQ(inked(CRect(20, 0, 40, 30)), 0) << "nothing beyond the clip";
+}
+
+TEST(Scale, RequestsRoundToTheNearestStepWithin1To4) {
+    struct Case {
+        float requested, step;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const Case& c : {Case{1, 1}, Case{1.12f, 1}, Case{1.13f, 1.25f}, Case{1.5f, 1.5f}, Case{2.2f, 2},
+                          Case{2.3f, 2.5f}, Case{2.74f, 2.5f}, Case{3.4f, 3}, Case{3.6f, 4}, Case{4, 4},
+                          Case{0.5f, 1}, Case{-2, 1}, Case{0, 1}, Case{9, 4}, Case{inf, 4}, Case{-inf, 1}, Case{nan, 1}})
+        EXPECT_EQ(nearestScaleStep(c.requested), c.step) << c.requested;
+    struct Text {
+        const char* text;
+        float scale;  // 0: not a scale
+    };
+    for (const Text& t : {Text{"2", 2}, Text{"1.5", 1.5f}, Text{"0.5", 0.5f}, Text{"", 0}, Text{nullptr, 0},
+                          Text{"two", 0}, Text{"2x", 0}, Text{"-1", 0}, Text{"0", 0}, Text{"nan", 0}, Text{"inf", 0}})
+        EXPECT_EQ(scaleFromText(t.text), t.scale) << (t.text ? t.text : "(null)");
+}
+
+// At 2x every unit is two device pixels: rectangles, the clip and input; bitmaps come from the
+// module's own drawing at that scale, not from enlarged 1x pixels.
+TEST(Scale, AFrameAt2xDrawsEveryUnitAsTwoByTwoPixels) {
+    CFrame frame(CRect(0, 0, 40, 30), nullptr, nullptr, 2.0f);
+    ASSERT_TRUE(frame.isValid());
+    CRect size;
+    frame.getSize(&size);
+    EXPECT_EQ(size, CRect(0, 0, 40, 30)) << "the frame's size stays in units";
+    EXPECT_EQ(frame.pixel(79, 59), 0u);
+    EXPECT_EQ(frame.toUnits(CPoint(79, 59)), CPoint(39, 29));
+    EXPECT_EQ(frame.toUnits(CPoint(2, 3)), CPoint(1, 1));
+    {
+        CDrawContext context(&frame);
+        context.fillRect(CRect(0, 0, 40, 30), CColor{0, 0, 255, 255});
+        context.setClipRect(CRect(1, 1, 3, 40));
+        context.fillRect(CRect(0, 0, 40, 2), CColor{255, 0, 0, 255});
+    }
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            EXPECT_EQ(frame.pixel(x, y), x >= 2 && x < 6 && y >= 2 && y < 4 ? 0xff0000u : 0x0000ffu) << x << "," << y;
+    EXPECT_EQ(frame.pixel(79, 59), 0x0000ffu) << "the image is 80 x 60";
+
+    auto* knob = new CBitmap(kRedKnobBitmap);
+    ASSERT_TRUE(knob->isLoaded());
+    const CBitmap::Pixels& drawn = knob->pixelsAt(2.0f);
+    ASSERT_EQ(drawn.width, 1000);
+    ASSERT_EQ(drawn.height, 40);
+    int differFromEnlarged = 0;
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 1000; ++x)
+            differFromEnlarged += drawn.pixels[y * 1000 + x] != knob->getPixels()[(y / 2) * 500 + x / 2];
+    EXPECT_GT(differFromEnlarged, 5000) << "a native render at 2x: the discs' edges are drawn anew";
+    EXPECT_EQ(&knob->pixelsAt(2.0f), &drawn) << "kept";
+    auto* another = new CBitmap(kRedKnobBitmap);
+    EXPECT_EQ(&another->pixelsAt(2.0f), &drawn) << "shared by every bitmap of the resource";
+    another->forget();
+    knob->forget();
+    auto* toggle = new CBitmap(kToggleBitmap);
+    const CBitmap::Pixels& atOddStep = toggle->pixelsAt(1.25f);
+    EXPECT_EQ(atOddStep.width, 13);  // round(10 x 1.25)
+    EXPECT_EQ(atOddStep.height, 25);
+    toggle->forget();
+
+    // A bitmap made from bytes has no drawing at 2x: its pixels are enlarged.
+    const std::vector<uint8_t> file = bmpFile(3, 2, kSix);
+    auto* bytes = new CBitmap(file.data(), static_cast<uint32_t>(file.size()));
+    const CBitmap::Pixels& enlarged = bytes->pixelsAt(2.0f);
+    ASSERT_EQ(enlarged.width, 6);
+    ASSERT_EQ(enlarged.height, 4);
+    EXPECT_EQ(enlarged.pixels[0], kSix[0]);
+    EXPECT_EQ(enlarged.pixels[1 * 6 + 3], kSix[1]);
+    EXPECT_EQ(enlarged.pixels[3 * 6 + 5], kSix[5]);
+    bytes->forget();
 }
 
 }  // namespace

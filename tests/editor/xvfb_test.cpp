@@ -1,5 +1,6 @@
 // End to end: a test host loads the built plug-in, opens its editor in a window on a private
 // Xvfb server, and real pointer events (XTest) drag a knob and click the toggle.
+#include <X11/Xatom.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include "host/vst2/aeffect.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TestHost.h"
 #include "tools/HostWindow.h"
 
@@ -49,6 +51,8 @@ void idleWhile(Plugin& plugin, HostWindow& window, const std::function<void()>& 
 TEST(EditorInXvfb, DragAKnobAndClickTheToggle) {
     const std::string program = support::findXvfb();
     if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    const support::ScopedVariable own("BRISKLET_SCALE", nullptr), gtk("GDK_SCALE", nullptr),
+        qt("QT_SCALE_FACTOR", nullptr);  // at 1x whatever the desktop the test runs on
     XInitThreads();
     support::Xvfb server(program);
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
@@ -115,6 +119,84 @@ TEST(EditorInXvfb, DragAKnobAndClickTheToggle) {
         std::this_thread::sleep_for(200ms);
     });
     EXPECT_EQ(plugin.effect->getParameter(plugin.effect, kLfo1Sync), 0.0f);
+    plugin.dispatch(effEditClose);
+
+    plugin.dispatch(effClose);
+    window.reset();
+    dlclose(plugin.library);
+}
+
+// The size of the editor's own window inside the host's.
+std::pair<int, int> childSize(unsigned long hostWindow) {
+    Display* display = XOpenDisplay(nullptr);
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    std::pair<int, int> size{0, 0};
+    if (XQueryTree(display, hostWindow, &root, &parent, &children, &count) && count == 1) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[0], &attributes)) size = {attributes.width, attributes.height};
+    }
+    if (children) XFree(children);
+    XCloseDisplay(display);
+    return size;
+}
+
+// Xft.dpi 192 on the server, as a desktop at 200 % sets it: the editor opens at 2x, 800 x 200 in
+// the host's window, and the same drag on the panel (twice the pixels) gives the same values as at
+// 1x. A host's scale then wins, and an open editor asks the host to size its window anew.
+TEST(EditorInXvfb, XftDpiOf192OpensThePanelAt2x) {
+    const std::string program = support::findXvfb();
+    if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    const support::ScopedVariable own("BRISKLET_SCALE", nullptr), gtk("GDK_SCALE", nullptr),
+        qt("QT_SCALE_FACTOR", nullptr);
+    XInitThreads();
+    support::Xvfb server(program, "1024x768x24");
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    {  // What xrdb does: the resources on the root window.
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const char resources[] = "Xft.antialias:\t1\nXft.dpi:\t192\n";
+        XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(resources), sizeof resources - 1);
+        XCloseDisplay(display);
+    }
+    hostLog.clearRecords();
+
+    Plugin plugin;
+    plugin.library = dlopen(BRISKLET_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(plugin.library, nullptr) << dlerror();
+    auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(plugin.library, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    plugin.effect = entry(support::hostCallback);
+    ASSERT_NE(plugin.effect, nullptr);
+
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_EQ(rect->right - rect->left, 800);
+    ASSERT_EQ(rect->bottom - rect->top, 200);
+    std::string problem;
+    auto window = HostWindow::create(800, 200, "editor test at 2x", problem);
+    ASSERT_NE(window, nullptr) << problem;
+    plugin.effect->setParameter(plugin.effect, kPan, 0.5f);
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, window->systemWindow()), 1);
+    EXPECT_EQ(childSize(window->id()), std::make_pair(800, 200));
+    idleWhile(plugin, *window, [&] { support::dragPanLeftThenClickSync(window->id(), 2); });
+    EXPECT_NEAR(plugin.effect->getParameter(plugin.effect, kPan), 0.25f, 1e-5f) << "as the same drag at 1x";
+    EXPECT_EQ(plugin.effect->getParameter(plugin.effect, kLfo1Sync), 1.0f);
+    EXPECT_TRUE(hostLog.sizeWindow.empty());
+
+    EXPECT_EQ(plugin.effect->dispatcher(plugin.effect, effVendorSpecific, kVendorEditorScale, kVendorEditorScaleValue,
+                                        nullptr, 1.5f),
+              1);
+    {
+        std::lock_guard<std::mutex> guard(hostLog.lock);
+        EXPECT_EQ(hostLog.sizeWindow, (std::vector<std::pair<int, int>>{{600, 150}}));
+    }
+    ASSERT_EQ(plugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ(rect->right - rect->left, 600);
+    EXPECT_EQ(childSize(window->id()), std::make_pair(600, 150));
+    plugin.dispatch(effEditIdle);
     plugin.dispatch(effEditClose);
 
     plugin.dispatch(effClose);

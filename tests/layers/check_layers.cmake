@@ -21,7 +21,25 @@ set(rules
   "tools|\"binding/"
   "resources|\"binding/"
   "binding|\"lv2/"
-  "binding|<(X11|cairo|windows\\.h|dlfcn\\.h)")
+  "binding|<(X11|cairo|windows\\.h|dlfcn\\.h)"
+  "host|\"clap/"
+  "framework|\"clap/"
+  "engine|\"clap/"
+  "editor|\"clap/"
+  "tools|\"clap/"
+  "resources|\"clap/"
+  "binding|\"clap/"
+  "lv2|\"clap/"
+  "clap|\"(lv2|tools|vst3)/"
+  "host|\"vst3/"
+  "framework|\"vst3/"
+  "engine|\"vst3/"
+  "editor|\"vst3/"
+  "tools|\"vst3/"
+  "resources|\"vst3/"
+  "binding|\"vst3/"
+  "lv2|\"vst3/"
+  "vst3|\"(lv2|tools|clap)/")
 
 set(failures "")
 foreach(rule IN LISTS rules)

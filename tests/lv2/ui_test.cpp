@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -85,8 +86,8 @@ public:
         if (library) dlclose(library);
     }
 
-    // Instantiates the UI with the features named (of "map", "parent", "touch", and "no URI": an
-    // entry without one); false if it refused.
+    // Instantiates the UI with the features named (of "map", "parent", "touch", "resize", "options": the
+    // options with ui:scaleFactor `scale`, and "no URI": an entry without one); false if it refused.
     bool open(const std::vector<std::string>& names = {"map", "parent", "touch"},
               const std::string& bundle = BRISKLET_LV2_BUNDLE "/") {
         std::vector<LV2_Feature> offered;
@@ -95,6 +96,13 @@ public:
             if (name == "parent") offered.push_back({LV2_UI__parent, window->systemWindow()});
             if (name == "touch") offered.push_back({LV2_UI__touch, &touch});
             if (name == "no URI") offered.push_back({nullptr, &touch});
+            if (name == "resize") offered.push_back({LV2_UI__resize, &resize});
+            if (name == "options") {
+                options[0] = {LV2_OPTIONS_INSTANCE, 0, urid(LV2_UI__scaleFactor), sizeof scale, urid(LV2_ATOM__Float),
+                              &scale};
+                options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+                offered.push_back({LV2_OPTIONS__options, options});
+            }
         }
         std::vector<const LV2_Feature*> features;
         for (const LV2_Feature& f : offered) features.push_back(&f);
@@ -154,6 +162,10 @@ public:
     std::function<void()> onWrite;  // runs inside each port write, as a host's own work would
     LV2_URID_Map map{this, &UiHost::mapUri};
     LV2UI_Touch touch{this, &UiHost::touched};
+    LV2UI_Resize resize{this, &UiHost::resized};
+    std::vector<std::pair<int, int>> sizes;  // what the UI asked through ui:resize
+    float scale = 1;                  // the ui:scaleFactor that "options" gives
+    LV2_Options_Option options[2]{};  // that option and the list's end
 
 private:
     static void write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
@@ -163,6 +175,10 @@ private:
             host->told.push_back({"write", port, *static_cast<const float*>(buffer)});
         else host->told.push_back({"bad write", port, 0});
         if (host->onWrite) host->onWrite();
+    }
+    static int resized(LV2UI_Feature_Handle handle, int width, int height) {
+        static_cast<UiHost*>(handle)->sizes.emplace_back(width, height);
+        return 0;
     }
     static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
         return static_cast<UiHost*>(handle)->urid(uri);
@@ -210,7 +226,9 @@ protected:
         const std::string program = support::findXvfb();
         if (program.empty()) return;
         XInitThreads();
-        server = std::make_unique<support::Xvfb>(program);
+        // At 1x unless a test asks otherwise, whatever the desktop the tests run on.
+        for (const char* variable : {"BRISKLET_SCALE", "GDK_SCALE", "QT_SCALE_FACTOR"}) unsetenv(variable);
+        server = std::make_unique<support::Xvfb>(program, "1024x768x24");  // room for the panel at 2x
         if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
     }
     static void TearDownTestSuite() { server.reset(); }
@@ -317,6 +335,56 @@ TEST_F(Ui, DraggingAKnobWritesItsPortBetweenGrabAndRelease) {
     EXPECT_NEAR(last, 0.25f, 1e-5f);
     const Pixels expected = editorPicture({{kPan, last}, {kLfo1Sync, 1.0f}});
     EXPECT_EQ(differing(host.pixelsWhenShowing(expected), expected), 0u);
+}
+
+// A host's ui:scaleFactor of 2: the UI's window is 800 x 200 and the same drag on the panel, at
+// twice the pixels, writes what it writes at 1x.
+TEST_F(Ui, TheHostsScaleFactorDrawsThePanelAtThatScale) {
+    host.window->resize(800, 200);
+    host.scale = 2;
+    ASSERT_TRUE(host.open({"map", "parent", "touch", "options"}));
+    Display* display = XOpenDisplay(nullptr);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, reinterpret_cast<uintptr_t>(host.widget), &attributes));
+    XCloseDisplay(display);
+    EXPECT_EQ(attributes.width, 800);
+    EXPECT_EQ(attributes.height, 200);
+
+    host.setPort(kPan, 0.5f);
+    support::idleWhile([&] { host.idle(); }, [&] { support::dragPanLeftThenClickSync(host.window->id(), 2); });
+    ASSERT_GE(host.told.size(), 4u);
+    EXPECT_EQ(host.told.front().what, "grab");
+    EXPECT_EQ(host.told.back().port, uint32_t(kLfo1Sync));
+    EXPECT_EQ(host.told.back().value, 1.0f);
+    EXPECT_NEAR(host.told[host.told.size() - 3].value, 0.25f, 1e-5f) << "Pan's last write, as at 1x";
+}
+
+// A host that changes ui:scaleFactor while the UI runs (the options interface): the panel opens
+// again at the new scale, and our window and the host's (ui:resize) take its size.
+TEST_F(Ui, ANewScaleFactorFromTheHostResizesTheOpenPanel) {
+    host.window->resize(800, 200);
+    ASSERT_TRUE(host.open({"map", "parent", "touch", "resize", "options"}));
+    EXPECT_EQ(host.sizes, (std::vector<std::pair<int, int>>{{400, 100}}));
+    const auto* options =
+        static_cast<const LV2_Options_Interface*>(host.descriptor->extension_data(LV2_OPTIONS__interface));
+    ASSERT_NE(options, nullptr);
+    float scale = 2;
+    const LV2_Options_Option change[] = {
+        {LV2_OPTIONS_INSTANCE, 0, host.urid(LV2_UI__scaleFactor), sizeof scale, host.urid(LV2_ATOM__Float), &scale},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    EXPECT_EQ(options->set(host.handle, change), uint32_t(LV2_OPTIONS_SUCCESS));
+    EXPECT_EQ(host.sizes.back(), std::make_pair(800, 200));
+    host.idle();
+    Display* display = XOpenDisplay(nullptr);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, reinterpret_cast<uintptr_t>(host.widget), &attributes));
+    XCloseDisplay(display);
+    EXPECT_EQ(attributes.width, 800);
+    EXPECT_EQ(attributes.height, 200);
+    const LV2_Options_Option other[] = {
+        {LV2_OPTIONS_INSTANCE, 0, host.urid(LV2_ATOM__Int), sizeof scale, host.urid(LV2_ATOM__Float), &scale},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    EXPECT_EQ(options->set(host.handle, other), uint32_t(LV2_OPTIONS_ERR_BAD_KEY));
 }
 
 // A host may close the UI from inside a port write during a drag: the drag ends, nothing more

@@ -1,12 +1,13 @@
-# Runs the bitmap generator into OUT and checks that COMMITTED holds the same files, byte for byte.
+# Runs the bitmap generator into OUT and checks that COMMITTED holds the same files, byte for byte:
+# the 1x BMP files and the PNG files of each larger scale.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND ${GENERATOR} ${OUT} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "make_bitmaps failed: ${result}")
 endif()
-file(GLOB made RELATIVE ${OUT} ${OUT}/*.bmp)
-file(GLOB committed RELATIVE ${COMMITTED} ${COMMITTED}/*.bmp)
+file(GLOB made RELATIVE ${OUT} ${OUT}/*.bmp ${OUT}/*/*.png)
+file(GLOB committed RELATIVE ${COMMITTED} ${COMMITTED}/*.bmp ${COMMITTED}/*/*.png)
 if(NOT made STREQUAL committed)
   message(FATAL_ERROR "generated ${made} but resources/bmp holds ${committed}")
 endif()

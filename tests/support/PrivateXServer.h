@@ -47,16 +47,18 @@ private:
 };
 
 // What a user does on the panel in the drag tests: presses Pan's knob (at 370, 60) in its middle,
-// drags it 50 pixels left and lets go, then clicks the Sync toggle (at 60, 65) without a drag.
-inline void dragPanLeftThenClickSync(unsigned long window) {
+// drags it 50 pixels left and lets go, then clicks the Sync toggle (at 60, 65) without a drag. On
+// a panel drawn at a scale, the same places and distances on the panel are scale times as many
+// pixels.
+inline void dragPanLeftThenClickSync(unsigned long window, int scale = 1) {
     PointerUser user(window);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    user.moveTo(380, 70);
+    user.moveTo(380 * scale, 70 * scale);
     user.button(true);
-    for (int dx = 5; dx <= 50; dx += 5) user.moveTo(380 - dx, 70);
+    for (int dx = 5; dx <= 50; dx += 5) user.moveTo((380 - dx) * scale, 70 * scale);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     user.button(false);
-    user.moveTo(65, 70);
+    user.moveTo(65 * scale, 70 * scale);
     user.button(true);
     user.button(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -38,6 +38,7 @@ struct TestHost {
     std::vector<Automation> automated;  // audioMasterAutomate calls
     std::vector<std::string> edits;     // "begin N", "end N", in order
     std::vector<VstIntPtr> wantMidi;    // values of audioMasterWantMidi
+    std::vector<std::pair<int, int>> sizeWindow;  // audioMasterSizeWindow: width, height
 
     // A playing transport at bpm; 0 leaves the tempo out. Without a call the host has no tempo.
     void setTempo(double bpm) {
@@ -94,6 +95,11 @@ inline VstIntPtr VSTCALL hostCallback(AEffect* effect, VstInt32 opcode, VstInt32
         case audioMasterWantMidi: {
             std::lock_guard<std::mutex> guard(host.lock);
             if (host.records) host.wantMidi.push_back(value);
+            return 1;
+        }
+        case audioMasterSizeWindow: {
+            std::lock_guard<std::mutex> guard(host.lock);
+            if (host.records) host.sizeWindow.emplace_back(index, static_cast<int>(value));
             return 1;
         }
         default: return 0;

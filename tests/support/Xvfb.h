@@ -22,7 +22,8 @@ inline std::string findXvfb() {
 // that arrive meanwhile), so tests may close every connection between them.
 class Xvfb {
 public:
-    explicit Xvfb(const std::string& program) {
+    // screen: width x height x depth of its one screen.
+    explicit Xvfb(const std::string& program, const char* screen = "640x480x24") {
         int fds[2];
         if (pipe(fds) != 0) return;
         pid = fork();
@@ -31,7 +32,7 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/gui/PngImage.h"
 #include "host/gui/gdi/PngFile.h"
 #include "host/vst2/audioeffect.h"
 #include "tests/plugin/PluginFixture.h"
@@ -112,8 +113,26 @@ Pixels differenceMap(const Pixels& a, const Pixels& b) {
     return map;
 }
 
+// A picture of the Linux build's as PNG file, or none.
+Pixels readPng(const std::string& name, int width, int height) {
+#ifdef BRISKLET_LINUX_PICTURES
+    FILE* in = std::fopen((std::string(BRISKLET_LINUX_PICTURES) + "/" + name).c_str(), "rb");
+    if (!in) return {};
+    std::vector<uint8_t> bytes;
+    for (int c; (c = std::fgetc(in)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(in);
+    int32_t w = 0, h = 0;
+    Pixels pixels;
+    if (!decodePng(bytes.data(), bytes.size(), 4096, w, h, pixels) || w != width || h != height) return {};
+    return pixels;
+#else
+    (void)name, (void)width, (void)height;
+    return {};
+#endif
+}
+
 // The pixels of a window as shown: BitBlt from its DC into a top-down 32-bit DIB.
-Pixels capture(HWND window) {
+Pixels capture(HWND window, int kWidth = ::kWidth, int kHeight = ::kHeight) {
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
@@ -310,6 +329,43 @@ TEST_F(EditorWindow, OpensAsA400By100ChildShowingTheLinuxPanelPixelForPixel) {
     const std::string offscreen = std::string(BRISKLET_PICTURES) + "/windows-offscreen-panel.png";
     EXPECT_EQ(p.dispatch(effVendorSpecific, kBriskletVendorRenderEditorPng, 0, const_cast<char*>(offscreen.c_str())),
               1);
+}
+
+// The host asks for 2x: the child is 800 x 200 and shows the Linux build's panel at 2x pixel for
+// pixel (both draw the same bitmaps of that scale), and the same drag on the panel, at twice the
+// pixels on the screen, gives the value it gives at 1x.
+TEST_F(EditorWindow, AtTheHostsScaleOf2TheChildIs800By200AndDragsAsAt1x) {
+    const Pixels reference2x = readPng("linux-panel@2x.png", 2 * kWidth, 2 * kHeight);
+    ASSERT_FALSE(reference2x.empty()) << "no Linux panel picture at 2x";
+    Instance& p = plugin();
+    EXPECT_EQ(p.dispatch(effVendorSpecific, kVendorEditorScale, kVendorEditorScaleValue, nullptr, 2.0f), 1);
+    ERect* rect = nullptr;
+    ASSERT_EQ(p.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_EQ(rect->right - rect->left, 2 * kWidth);
+    ASSERT_EQ(rect->bottom - rect->top, 2 * kHeight);
+    SetWindowPos(hostWindow, nullptr, 0, 0, 2 * kWidth, 2 * kHeight, SWP_NOMOVE | SWP_NOZORDER);
+
+    const HWND child = open(p);
+    ASSERT_NE(child, nullptr);
+    RECT client;
+    GetClientRect(child, &client);
+    EXPECT_EQ(client.right - client.left, 2 * kWidth);
+    EXPECT_EQ(client.bottom - client.top, 2 * kHeight);
+    const Pixels shown = capture(child, 2 * kWidth, 2 * kHeight);
+    int differing = 0;
+    for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != reference2x[i];
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(writeRgbPng((std::string(BRISKLET_PICTURES) + "/windows-panel@2x.png").c_str(), shown.data(),
+                            2 * kWidth, 2 * kHeight, 2 * kWidth));
+
+    ASSERT_FLOAT_EQ(p.getParameter(kVolume), 0.8f);
+    whileIdling(p, [&](User& user) {
+        user.moveTo({2 * kVolumeCentre.x, 2 * kVolumeCentre.y});
+        user.button(true);
+        for (int dx = 4; dx <= 40; dx += 4) user.moveTo({2 * kVolumeCentre.x + dx, 2 * kVolumeCentre.y});
+        user.button(false);
+    });
+    EXPECT_NEAR(p.getParameter(kVolume), 0.9f, 1e-5f) << "20 units right, as 20 pixels at 1x";
 }
 
 TEST_F(EditorWindow, RealInputDragsVolumeCtrlClicksPanAndTogglesSync) {

@@ -52,6 +52,7 @@ struct PlayOptions {
     bool loop = false;
     bool noWindow = false;
     bool list = false;
+    float scale = 0;  // the editor's; 0: the plug-in chooses
 };
 
 // How play gives up before it plays: one line on standard error, exit status 2. What was opened
@@ -104,11 +105,13 @@ public:
         window = HostWindow::create(width, height + stripHeight, "brisklet", error, &identity);
         if (!window) failToStart(error + " (or play with --no-window)");
         editorOpen = hasEditor && host.dispatch(effEditOpen, 0, 0, window->systemWindow()) == 1;
-        strip = std::make_unique<KeyboardStrip>(*window, height, width, stripHeight);
-        strip->onNote = [this](int note, bool on) {
-            const uint8_t message[3] = {static_cast<uint8_t>(on ? 0x90 : 0x80), static_cast<uint8_t>(note),
-                                        static_cast<uint8_t>(on ? keyboard.velocity() : 0)};
-            send(message);
+        makeStrip(width, height);
+        // The editor asks for another size when it reopens at a new scale: the window and the strip
+        // under the panel follow it.
+        host.onSizeWindow = [this](int w, int h) {
+            window->resize(w, h + KeyboardStrip::heightFor(w));
+            makeStrip(w, h);
+            return true;
         };
         window->takeKeys(ComputerKeyboard::keys());
         window->onKey = [this](unsigned long keysym, bool pressed) { onKey(keysym, pressed); };
@@ -116,6 +119,7 @@ public:
     }
     ~PanelWindow() {
         if (editorOpen) host.dispatch(effEditClose);
+        host.onSizeWindow = nullptr;
     }
 
     // The GUI's turn: events, the editor's idle, the title. False once the window is closed.
@@ -128,6 +132,16 @@ public:
     }
 
 private:
+    // The strip under a panel of this size.
+    void makeStrip(int panelWidth, int panelHeight) {
+        strip.reset();
+        strip = std::make_unique<KeyboardStrip>(*window, panelHeight, panelWidth, KeyboardStrip::heightFor(panelWidth));
+        strip->onNote = [this](int note, bool on) {
+            const uint8_t message[3] = {static_cast<uint8_t>(on ? 0x90 : 0x80), static_cast<uint8_t>(note),
+                                        static_cast<uint8_t>(on ? keyboard.velocity() : 0)};
+            send(message);
+        };
+    }
     void onKey(unsigned long keysym, bool pressed) {
         // Ctrl with a key is a command; a release always reaches the keyboard, so no note hangs.
         if (pressed && window->lastKeyHadControl()) {
@@ -306,6 +320,7 @@ void play(const PlayOptions& o) {
     if (!o.program.empty()) selectProgramOrFail(*host, o.program);
     if (!o.programFile.empty()) loadProgramFile(*host, o.programFile);
     applyParamSettings(*host, parseParamSettings(*host, o.params));
+    if (o.scale > 0) setEditorScale(*host, o.scale);
 
     // Kept from here on; what the command line set counts as the first edit.
     std::unique_ptr<BankKeeper> keeper;
@@ -382,6 +397,8 @@ void addPlayCommand(CLI::App& app) {
     cmd->add_option("--program-file", o->programFile, "VST 2 program file (.fxp) to start with as the current program");
     cmd->add_flag("--list", o->list, "List the audio APIs and devices and the MIDI inputs, then stop");
     cmd->add_flag("--no-window", o->noWindow, "Play without the panel's window");
+    cmd->add_option("--scale", o->scale, "The panel's scale, 1 to 4 (rounded to 1, 1.25, 1.5, 1.75, 2, 2.5, 3 or 4)")
+        ->check(CLI::Range(0.25f, 16.0f));
     cmd->add_flag("--loop", o->loop, "Play the song again and again");
     cmd->add_option("--program", o->program, "Program to start with, by number or name");
     cmd->add_option("--param", o->params, "Set a parameter, NAME=VALUE with VALUE from 0 to 1 (repeatable)")

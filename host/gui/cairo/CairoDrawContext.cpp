@@ -1,5 +1,6 @@
-// CDrawContext's drawing, with cairo on the frame's image surface. Bitmaps are copied pixel for
-// pixel (nearest filter, whole-pixel positions); text is Liberation Sans, anti-aliased.
+// CDrawContext's drawing, with cairo on the frame's image surface, in device pixels at the frame's
+// scale. Bitmaps are copied pixel for pixel from their pixels at that scale (nearest filter,
+// whole-pixel positions); text is Liberation Sans at the scaled size, anti-aliased.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -27,7 +28,7 @@ cairo_surface_t* surfaceOver(const uint32_t* pixels, cairo_format_t format, int3
 
 }  // namespace
 
-CDrawContext::CDrawContext(CFrame* frame) : frame(frame) {
+CDrawContext::CDrawContext(CFrame* frame) : frame(frame), scale(frame->getScale()) {
     CRect size;
     frame->getSize(&size);
     clip = size;
@@ -39,25 +40,28 @@ CDrawContext::~CDrawContext() {
     if (native) cairo_destroy(native->cr);
 }
 
-void CDrawContext::setClipRect(const CRect& rect) {
-    clip = rect;
+void CDrawContext::setClipRect(const CRect& units) {
+    clip = units;
     if (!native) return;
+    const CRect rect = scaledRect(units, scale);
     cairo_reset_clip(native->cr);
     // An empty rectangle clips everything away (cairo would turn a negative size around).
     cairo_rectangle(native->cr, rect.left, rect.top, std::max(0, rect.width()), std::max(0, rect.height()));
     cairo_clip(native->cr);
 }
 
-void CDrawContext::fillRect(const CRect& rect, CColor colour) {
-    if (!native || rect.isEmpty()) return;
+void CDrawContext::fillRect(const CRect& units, CColor colour) {
+    if (!native || units.isEmpty()) return;
+    const CRect rect = scaledRect(units, scale);
     setColour(native->cr, colour);
     cairo_rectangle(native->cr, rect.left, rect.top, rect.width(), rect.height());
     cairo_fill(native->cr);
     frame->markDrawn();
 }
 
-void CDrawContext::drawString(const char* text, const CRect& rect) {
+void CDrawContext::drawString(const char* text, const CRect& units) {
     if (!native || !text || !*text) return;
+    const CRect rect = scaledRect(units, scale);
     cairo_t* cr = native->cr;
     cairo_save(cr);
     cairo_rectangle(cr, rect.left, rect.top, rect.width(), rect.height());
@@ -65,7 +69,7 @@ void CDrawContext::drawString(const char* text, const CRect& rect) {
     switch (font) {
         case kNormalFont:
             cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-            cairo_set_font_size(cr, 12);
+            cairo_set_font_size(cr, 12 * scale);
             break;
     }
     cairo_font_extents_t face;
@@ -81,16 +85,18 @@ void CDrawContext::drawString(const char* text, const CRect& rect) {
     frame->markDrawn();
 }
 
-void CDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& rect, const CPoint& offset, bool transparent) {
+void CDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& units, const CPoint& offset, bool transparent) {
     if (!native || !bitmap.isLoaded()) return;
+    const CBitmap::Pixels& pixels = bitmap.pixelsAt(scale);
+    const CRect rect = scaledRect(units, scale);
+    const CPoint from(scaledPixels(offset.h, scale), scaledPixels(offset.v, scale));
     // The destination pixels that the bitmap covers, and the bitmap pixel drawn at the first.
-    const CRect placed(rect.left - offset.h, rect.top - offset.v, rect.left - offset.h + bitmap.getWidth(),
-                       rect.top - offset.v + bitmap.getHeight());
+    const CRect placed(rect.left - from.h, rect.top - from.v, rect.left - from.h + pixels.width,
+                       rect.top - from.v + pixels.height);
     const CRect area = rect.intersection(placed);
     if (area.isEmpty()) return;
     const int32_t w = area.width(), h = area.height();
-    const uint32_t* first =
-        bitmap.getPixels() + (area.top - placed.top) * bitmap.getWidth() + (area.left - placed.left);
+    const uint32_t* first = pixels.pixels.data() + (area.top - placed.top) * pixels.width + (area.left - placed.left);
 
     cairo_surface_t* source;
     std::vector<uint32_t> keyed;  // transparent: the area with alpha, the transparent colour see-through
@@ -98,12 +104,12 @@ void CDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& rect, const CP
         keyed.resize(static_cast<size_t>(w) * h);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
-                const uint32_t rgb = first[y * bitmap.getWidth() + x];
+                const uint32_t rgb = first[y * pixels.width + x];
                 keyed[y * w + x] = rgb == CBitmap::kTransparentColour ? 0 : 0xff000000u | rgb;
             }
         source = surfaceOver(keyed.data(), CAIRO_FORMAT_ARGB32, w, h, w);
     } else {
-        source = surfaceOver(first, CAIRO_FORMAT_RGB24, w, h, bitmap.getWidth());
+        source = surfaceOver(first, CAIRO_FORMAT_RGB24, w, h, pixels.width);
     }
     cairo_t* cr = native->cr;
     cairo_set_source_surface(cr, source, area.left, area.top);

@@ -1,6 +1,7 @@
-// CDrawContext's drawing into the GDI frame image. Rectangles, lines and bitmaps are written
-// straight into the DIB's pixels, so they come out pixel for pixel as the artwork is; text goes
-// through GDI in Arial (or a face with Arial's metrics where Arial is missing).
+// CDrawContext's drawing into the GDI frame image, in device pixels at the frame's scale.
+// Rectangles, lines and bitmaps (from their pixels at that scale) are written straight into the
+// DIB's pixels, so they come out pixel for pixel as the artwork is; text goes through GDI in Arial
+// (or a face with Arial's metrics where Arial is missing) at the scaled size.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +17,7 @@ struct CDrawContext::Native {
 
 namespace {
 
-constexpr int kNormalFontHeight = -12;  // GDI's negative height: 12 pixels to the em, as the toolkit's 12
+constexpr int kNormalFontHeight = -12;  // GDI's negative height: 12 pixels to the em at 1x, as the toolkit's 12
 
 uint32_t rgbOf(CColor c) { return uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue; }
 
@@ -32,11 +33,11 @@ uint32_t over(uint32_t under, CColor c) {
 
 // Arial, or the face the system offers in its place when it has no Arial: Liberation Sans if it
 // is there (it has Arial's metrics), else the font mapper's choice of a Swiss face.
-HFONT createNormalFont(HDC dc) {
+HFONT createNormalFont(HDC dc, float scale) {
+    const int height = static_cast<int>(std::lround(kNormalFontHeight * scale));
     for (const char* face : {"Arial", "Liberation Sans"}) {
-        HFONT font =
-            CreateFontA(kNormalFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, face);
+        HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, face);
         if (!font) continue;
         char chosen[LF_FACESIZE] = {};
         const HGDIOBJ previous = SelectObject(dc, font);
@@ -45,13 +46,13 @@ HFONT createNormalFont(HDC dc) {
         if (_stricmp(chosen, face) == 0) return font;
         DeleteObject(font);
     }
-    return CreateFontA(kNormalFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
+    return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS,
                        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH | FF_SWISS, "Arial");
 }
 
 }  // namespace
 
-CDrawContext::CDrawContext(CFrame* frame) : frame(frame) {
+CDrawContext::CDrawContext(CFrame* frame) : frame(frame), scale(frame->getScale()) {
     CRect size;
     frame->getSize(&size);
     clip = size;
@@ -65,9 +66,10 @@ CDrawContext::~CDrawContext() {
 // The clip is applied at each drawing call: contexts on the same frame share the image's DC.
 void CDrawContext::setClipRect(const CRect& rect) { clip = rect; }
 
-void CDrawContext::fillRect(const CRect& rect, CColor colour) {
+void CDrawContext::fillRect(const CRect& units, CColor colour) {
     if (!native) return;
-    const CRect area = rect.intersection(clip).intersection(CRect(0, 0, native->image.width(), native->image.height()));
+    const CRect area = scaledRect(units.intersection(clip), scale)
+                           .intersection(CRect(0, 0, native->image.width(), native->image.height()));
     if (area.isEmpty()) return;
     uint32_t* bits = native->image.bits();
     for (int32_t y = area.top; y < area.bottom; ++y) {
@@ -77,12 +79,13 @@ void CDrawContext::fillRect(const CRect& rect, CColor colour) {
     frame->markDrawn();
 }
 
-void CDrawContext::drawString(const char* text, const CRect& rect) {
+void CDrawContext::drawString(const char* text, const CRect& units) {
     if (!native || !text || !*text) return;
-    const CRect area = rect.intersection(clip);
+    const CRect rect = scaledRect(units, scale);
+    const CRect area = scaledRect(units.intersection(clip), scale);
     if (area.isEmpty()) return;
     HDC dc = native->image.dc();
-    if (!native->font) native->font = createNormalFont(dc);
+    if (!native->font) native->font = createNormalFont(dc, scale);
     const int length = static_cast<int>(std::strlen(text));
     const HGDIOBJ previousFont = SelectObject(dc, native->font);
     TEXTMETRICA metrics{};
@@ -104,17 +107,21 @@ void CDrawContext::drawString(const char* text, const CRect& rect) {
     frame->markDrawn();
 }
 
-void CDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& rect, const CPoint& offset, bool transparent) {
+void CDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& units, const CPoint& offset, bool transparent) {
     if (!native || !bitmap.isLoaded()) return;
+    const CBitmap::Pixels& pixels = bitmap.pixelsAt(scale);
+    const CRect rect = scaledRect(units, scale);
+    const CPoint source(scaledPixels(offset.h, scale), scaledPixels(offset.v, scale));
     // The destination pixels that the bitmap covers, and the bitmap pixel drawn at the first.
-    const CRect placed(rect.left - offset.h, rect.top - offset.v, rect.left - offset.h + bitmap.getWidth(),
-                       rect.top - offset.v + bitmap.getHeight());
-    const CRect area = rect.intersection(placed).intersection(clip).intersection(
-        CRect(0, 0, native->image.width(), native->image.height()));
+    const CRect placed(rect.left - source.h, rect.top - source.v, rect.left - source.h + pixels.width,
+                       rect.top - source.v + pixels.height);
+    const CRect area = rect.intersection(placed)
+                           .intersection(scaledRect(clip, scale))
+                           .intersection(CRect(0, 0, native->image.width(), native->image.height()));
     if (area.isEmpty()) return;
     uint32_t* bits = native->image.bits();
     for (int32_t y = area.top; y < area.bottom; ++y) {
-        const uint32_t* from = bitmap.getPixels() + (y - placed.top) * bitmap.getWidth() + (area.left - placed.left);
+        const uint32_t* from = pixels.pixels.data() + (y - placed.top) * pixels.width + (area.left - placed.left);
         uint32_t* to = bits + y * native->image.width() + area.left;
         for (int32_t x = 0; x < area.width(); ++x)
             if (!transparent || from[x] != CBitmap::kTransparentColour) to[x] = from[x];

@@ -57,7 +57,34 @@ int32_t virtualKeyOf(WPARAM key) {
     }
 }
 
+// Sent to a top-level window, and after it to its children, when the system moves it to a screen
+// of another density (per-monitor aware hosts).
+constexpr UINT kDpiChanged = 0x02E0;             // WM_DPICHANGED
+constexpr UINT kDpiChangedAfterParent = 0x02E3;  // WM_DPICHANGED_AFTERPARENT
+constexpr float kStandardDpi = 96.0f;            // 100 %
+
+// The density of the screen that the window is on, as the host's DPI awareness sees it:
+// GetDpiForWindow where the system has it (Windows 10), else the desktop's.
+UINT dpiOf(HWND window) {
+    using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow && window)
+        if (const UINT dpi = getDpiForWindow(window)) return dpi;
+    UINT dpi = 0;
+    if (HDC screen = GetDC(nullptr)) {
+        dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSX));
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi;
+}
+
 }  // namespace
+
+float CFrameWindow::desktopScale(void* systemWindow) {
+    HWND window = static_cast<HWND>(systemWindow);
+    return dpiOf(window && IsWindow(window) ? window : nullptr) / kStandardDpi;
+}
 
 std::unique_ptr<CFrameWindow> CFrameWindow::create(void* systemWindow, CFrame& frame, int32_t width, int32_t height) {
     return Win32FrameWindow::create(static_cast<HWND>(systemWindow), frame, width, height);
@@ -125,6 +152,11 @@ LRESULT Win32FrameWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 frame.onKeyDown(key, GetKeyState(VK_SHIFT) < 0 ? kModifierShift : 0);  // Shift with this key
                 return 0;
             }
+            break;
+        case kDpiChanged:
+        case kDpiChangedAfterParent:
+            // Handled at the editor's next idle: the frame and this window are made anew there.
+            frame.desktopScaleChanged(dpiOf(hwnd) / kStandardDpi);
             break;
         case WM_DESTROY:
             // Also when the host destroys its window before closing the editor: from now on

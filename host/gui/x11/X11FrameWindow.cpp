@@ -1,11 +1,14 @@
 #include "host/gui/x11/X11FrameWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "host/gui/cairo/CairoFrameImage.h"
 #include "host/gui/x11/XErrorTrap.h"
@@ -23,7 +26,38 @@ int32_t buttonsOf(unsigned int state) {
     return b;
 }
 
+// Xft.dpi from the server's resources (the RESOURCE_MANAGER property that xrdb sets, as read
+// when the connection opened), 0 without it.
+float xftDpi(Display* display) {
+    const char* resources = XResourceManagerString(display);
+    if (!resources) return 0;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    if (!database) return 0;
+    char* type = nullptr;
+    XrmValue value{};
+    float dpi = 0;
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+        const std::string text(value.addr, value.size && value.addr[value.size - 1] == 0 ? value.size - 1 : value.size);
+        dpi = scaleFromText(text.c_str());
+    }
+    XrmDestroyDatabase(database);
+    return dpi;
+}
+
 }  // namespace
+
+// The toolkits' own scale settings come first, as they are the user's word for this session:
+// GDK_SCALE (GTK), then QT_SCALE_FACTOR (Qt); else Xft.dpi as a multiple of 96.
+float CFrameWindow::desktopScale(void*) {
+    for (const char* variable : {"GDK_SCALE", "QT_SCALE_FACTOR"})
+        if (const float scale = scaleFromText(std::getenv(variable))) return scale;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    const float dpi = xftDpi(display);
+    XCloseDisplay(display);
+    return dpi / 96.0f;
+}
 
 std::unique_ptr<CFrameWindow> CFrameWindow::create(void* systemWindow, CFrame& frame, int32_t width, int32_t height) {
     return X11FrameWindow::create(reinterpret_cast<uintptr_t>(systemWindow), frame, width, height);

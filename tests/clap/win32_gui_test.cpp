@@ -1,0 +1,155 @@
+// Brisklet.clap's editor in a Win32 host's window, under Wine with an X display: a 400 x 100 child
+// of the host's window, the same pixels as Brisklet.dll's editor opened by a VST 2 host, gone
+// when the host destroys it. Without a display these tests skip; scripts/test-windows-editor.sh
+// runs them under Xvfb (ctest label display).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/clap/ClapHost.h"
+#include "tests/support/TempFolder.h"
+#include "tools/PluginHost.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 400, kHeight = 100;
+using Pixels = std::vector<uint32_t>;  // 0xRRGGBB, rows from the top
+
+HWND createHostWindow(int y) {
+    static const ATOM hostClass = [] {
+        WNDCLASSEXA c{};
+        c.cbSize = sizeof(c);
+        c.lpfnWndProc = DefWindowProcA;
+        c.hInstance = GetModuleHandleA(nullptr);
+        c.lpszClassName = "BriskletClapTestHost";
+        return RegisterClassExA(&c);
+    }();
+    EXPECT_NE(hostClass, 0);
+    return CreateWindowExA(0, "BriskletClapTestHost", "Brisklet CLAP test host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                           40, y, kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+void pumpMessages(int turns) {
+    for (int i = 0; i < turns; ++i) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(10);
+    }
+}
+
+Pixels capture(HWND window) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(memory, dib);
+    HDC screen = GetDC(window);
+    BitBlt(memory, 0, 0, kWidth, kHeight, screen, 0, 0, SRCCOPY);
+    ReleaseDC(window, screen);
+    GdiFlush();
+    Pixels pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + kWidth * kHeight);
+    for (uint32_t& p : pixels) p &= 0xffffff;
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(dib);
+    return pixels;
+}
+
+size_t differing(const Pixels& a, const Pixels& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+class Win32Gui : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char display[256];
+        if (!GetEnvironmentVariableA("DISPLAY", display, sizeof display))
+            GTEST_SKIP() << "no X display: the display stage runs these tests under Xvfb";
+        fs::copy_file(BRISKLET_CLAP_FILE, folder.file("Brisklet.clap"));
+        vst2 = folder.file(fs::path(BRISKLET_VST2_FILE).filename().string());
+        fs::copy_file(BRISKLET_VST2_FILE, vst2);
+        previousFolder = fs::current_path();
+        fs::current_path(folder.path);
+        library = std::make_unique<claphost::Library>(folder.file("Brisklet.clap"));
+        ASSERT_NE(library->entry, nullptr) << library->error;
+        host = std::make_unique<claphost::Host>(*library);
+        ASSERT_TRUE(host->create());
+        clapWindow = createHostWindow(40);
+        vstWindow = createHostWindow(200);
+    }
+    void TearDown() override {
+        host.reset();
+        library.reset();
+        for (HWND w : {clapWindow, vstWindow})
+            if (w && IsWindow(w)) DestroyWindow(w);
+        if (!previousFolder.empty()) fs::current_path(previousFolder);
+    }
+
+    support::TempFolder folder;
+    std::string vst2;
+    fs::path previousFolder;
+    std::unique_ptr<claphost::Library> library;
+    std::unique_ptr<claphost::Host> host;
+    HWND clapWindow = nullptr, vstWindow = nullptr;
+};
+
+TEST_F(Win32Gui, PanelIsAChildOfTheHostsWindowWithTheVst2EditorsPixels) {
+    const auto* gui = host->extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    ASSERT_TRUE(gui->is_api_supported(host->plugin, CLAP_WINDOW_API_WIN32, false));
+    EXPECT_FALSE(gui->is_api_supported(host->plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(gui->create(host->plugin, CLAP_WINDOW_API_WIN32, false));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->get_size(host->plugin, &w, &h));
+    EXPECT_EQ(w, 400u);
+    EXPECT_EQ(h, 100u);
+    clap_window_t parent{CLAP_WINDOW_API_WIN32, {}};
+    parent.win32 = clapWindow;
+    ASSERT_TRUE(gui->set_parent(host->plugin, &parent));
+    ASSERT_TRUE(gui->show(host->plugin));
+    host->pump(100);
+    pumpMessages(20);
+    const HWND child = FindWindowExA(clapWindow, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(GetWindowLongA(child, GWL_STYLE) & WS_CHILD);
+    RECT client;
+    GetClientRect(child, &client);
+    EXPECT_EQ(client.right - client.left, kWidth);
+    EXPECT_EQ(client.bottom - client.top, kHeight);
+
+    std::string error;
+    std::unique_ptr<PluginHost> reference = PluginHost::load(vst2, error);
+    ASSERT_NE(reference, nullptr) << error;
+    ASSERT_EQ(reference->dispatch(effEditOpen, 0, 0, vstWindow), 1);
+    for (int i = 0; i < 20; ++i) {
+        pumpMessages(1);
+        reference->dispatch(effEditIdle);
+    }
+    const HWND referenceChild = FindWindowExA(vstWindow, nullptr, nullptr, nullptr);
+    ASSERT_NE(referenceChild, nullptr);
+    const Pixels shown = capture(child);
+    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [&](uint32_t p) { return p != shown.front(); }), kWidth * kHeight / 4)
+        << "a drawn panel, not a blank window";
+    EXPECT_EQ(differing(shown, capture(referenceChild)), 0u);
+    reference->dispatch(effEditClose);
+
+    gui->destroy(host->plugin);
+    pumpMessages(5);
+    EXPECT_EQ(FindWindowExA(clapWindow, nullptr, nullptr, nullptr), nullptr);
+}
+
+}  // namespace
