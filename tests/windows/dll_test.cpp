@@ -163,7 +163,7 @@ TEST_F(DllTest, VersionResourceNamesTheProductAndItsVersion) {
     EXPECT_EQ(text("CompanyName"), "Tolvix");
     EXPECT_EQ(text("ProductVersion"), BRISKLET_VERSION);
     EXPECT_EQ(text("FileVersion"), BRISKLET_VERSION);
-    EXPECT_EQ(text("OriginalFilename"), "Brisklet.dll");
+    EXPECT_EQ(text("FileDescription"), "Brisklet synthesizer");
 }
 
 // The editor as designed: the flag and a 400 x 100 rectangle. Its window inside the host's is not
