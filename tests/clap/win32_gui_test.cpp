@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/clap/ClapHost.h"
+#include "tests/support/PanelPixels.h"
 #include "tests/support/TempFolder.h"
 #include "tools/PluginHost.h"
 
@@ -21,20 +22,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWidth = 400, kHeight = 100;
-using Pixels = std::vector<uint32_t>;  // 0xRRGGBB, rows from the top
+using support::capture;
+using support::differing;
+using support::Pixels;
 
 HWND createHostWindow(int y) {
-    static const ATOM hostClass = [] {
-        WNDCLASSEXA c{};
-        c.cbSize = sizeof(c);
-        c.lpfnWndProc = DefWindowProcA;
-        c.hInstance = GetModuleHandleA(nullptr);
-        c.lpszClassName = "BriskletClapTestHost";
-        return RegisterClassExA(&c);
-    }();
-    EXPECT_NE(hostClass, 0);
-    return CreateWindowExA(0, "BriskletClapTestHost", "Brisklet CLAP test host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                           40, y, kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = support::createHostWindow(40, y);
+    EXPECT_NE(window, nullptr);
+    return window;
 }
 
 void pumpMessages(int turns) {
@@ -46,32 +41,6 @@ void pumpMessages(int turns) {
         }
         Sleep(10);
     }
-}
-
-Pixels capture(HWND window) {
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC memory = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(memory, dib);
-    HDC screen = GetDC(window);
-    BitBlt(memory, 0, 0, kWidth, kHeight, screen, 0, 0, SRCCOPY);
-    ReleaseDC(window, screen);
-    GdiFlush();
-    Pixels pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + kWidth * kHeight);
-    for (uint32_t& p : pixels) p &= 0xffffff;
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(dib);
-    return pixels;
-}
-
-size_t differing(const Pixels& a, const Pixels& b) {
-    if (a.size() != b.size()) return std::max(a.size(), b.size());
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-    return n;
 }
 
 class Win32Gui : public ::testing::Test {
