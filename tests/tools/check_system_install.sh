@@ -50,6 +50,17 @@ if [ -x /usr/lib/ardour7/ardour-vst-scanner ]; then
     grep -q "Found Plugin: '1LKB' Brisklet" scan.log || { cat scan.log; fail "Ardour's VST 2 scanner does not list Brisklet"; }
   found+=", Ardour's VST 2 scanner"
 fi
+if [ -d /usr/lib/vst3/Brisklet.vst3 ] && [ -x /usr/lib/ardour7/ardour-vst3-scanner ]; then
+  LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -f /usr/lib/vst3/Brisklet.vst3 >scan3.log 2>&1 &&
+    grep -q Brisklet scan3.log || { cat scan3.log; fail "Ardour's VST 3 scanner does not list Brisklet"; }
+  found+=", Ardour's VST 3 scanner"
+fi
+scanner=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
+if [ -f /usr/lib/clap/Brisklet.clap ] && [ -x "$scanner" ]; then
+  echo "CLAP:/usr/lib/clap/Brisklet.clap" | QT_QPA_PLATFORM=offscreen "$scanner" >scanclap.log 2>&1 &&
+    grep -q "^CLAP|Brisklet|" scanclap.log || { cat scanclap.log; fail "Qtractor's scanner does not list Brisklet.clap"; }
+  found+=", Qtractor's CLAP scanner"
+fi
 desktop-file-validate /usr/share/applications/brisklet.desktop
 cd /
 
