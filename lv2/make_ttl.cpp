@@ -137,7 +137,7 @@ std::string pluginTtl(const Factory& defaults, const std::string& maintainerText
       << "    doap:name \"Brisklet\" ;\n"
       << maintainer(maintainerText)
       << "    rdfs:comment \"Eight-voice polyphonic subtractive synthesizer\" ;\n"
-      << "    lv2:minorVersion 0 ;\n    lv2:microVersion 0 ;\n"
+      << "    lv2:minorVersion " << BRISKLET_VERSION_MINOR << " ;\n    lv2:microVersion " << BRISKLET_VERSION_PATCH << " ;\n"
       << "    lv2:requiredFeature urid:map ;\n"
       << "    lv2:optionalFeature opts:options ;\n"
       << "    lv2:extensionData state:interface ;\n"

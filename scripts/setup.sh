@@ -13,7 +13,7 @@ packages=(
   librtaudio-dev librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
   jalv
   amsynth dpf-plugins-vst zynaddsubfx-vst
-  dpkg-dev lintian file
+  dpkg-dev lintian file desktop-file-utils appstream
   sordi lilv-utils liblilv-dev
   clang libclang-rt-14-dev
   qtractor

@@ -19,7 +19,11 @@ export TMPDIR=$scratch
 
 echo "== plain build"
 scripts/build.sh build
-(cd build && ctest --output-on-failure -j"$jobs")
+(cd build && ctest --output-on-failure -j"$jobs" -LE system)
+# The tests that install the Debian package on this machine and purge it again, as root, alone.
+if [ "$(id -u)" -eq 0 ]; then
+  (cd build && BRISKLET_SYSTEM_TESTS=1 ctest --output-on-failure -L system)
+fi
 
 echo "== Windows DLLs (32-bit and 64-bit) under Wine"
 scripts/test-windows.sh build

@@ -68,6 +68,7 @@ void printInfo(const std::string& path) {
     const AEffect* e = host->effect();
 
     std::printf("Plug-in:          %s\n", path.c_str());
+    std::printf("Host:             brisklet %s\n", BRISKLET_VERSION);
     std::printf("Effect name:      %s\n", queryText(*host, effGetEffectName).c_str());
     std::printf("Vendor:           %s\n", queryText(*host, effGetVendorString).c_str());
     std::printf("Product:          %s\n", queryText(*host, effGetProductString).c_str());

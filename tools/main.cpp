@@ -20,6 +20,7 @@ std::string defaultPluginPath() {
 
 int main(int argc, char** argv) {
     CLI::App app{"brisklet: plays, inspects and measures VST 2 instruments (Brisklet by default)"};
+    app.set_version_flag("--version", "brisklet " BRISKLET_VERSION);
     app.require_subcommand(1);
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return "brisklet: error: " + std::string(e.what()) + " (see brisklet --help)\n";

@@ -73,11 +73,11 @@ void setMessageBoxHook(MessageBoxHook hook);
 
 // Where the settings file besidePath (the one beside the plug-in) is kept instead of beside it:
 // the user's own copy, the same file name in "Brisklet" under the user's configuration folder
-// ($XDG_CONFIG_HOME, else ~/.config), that folder made if it can be. Used for a plug-in in a
-// system prefix (/usr, /opt), in a folder the running user does not own, or where the file cannot
-// be written: root too, so that nothing is ever written beside an installed package's files.
-// Empty when the file beside is the one to write, and always on Windows, where the settings live
-// beside the plug-in only.
+// ($XDG_CONFIG_HOME, else ~/.config; on Windows %APPDATA%), that folder made if it can be. Used on
+// Linux for a plug-in in a system prefix (/usr, /opt), in a folder the running user does not own,
+// or where the file cannot be written: root too, so that nothing is ever written beside an
+// installed package's files; on Windows where the file cannot be written (a folder under Program
+// Files). Empty when the file beside is the one to write, or when the user has no such folder.
 std::string userSettingsCopy(const char* besidePath);
 
 // Several keys of one section at once, each with the meaning of GetPrivateProfileIntA and

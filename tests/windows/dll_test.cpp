@@ -2,6 +2,8 @@
 // by side, install it under long paths with spaces, and call it on a misaligned stack.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "tests/plugin/PluginFixture.h"
 #include "tests/windows/MisalignedCall.h"
 
@@ -105,6 +107,63 @@ TEST_F(DllTest, PathsWithSpacesAndOverTwoHundredCharactersWork) {
     plugin.close();
     EXPECT_TRUE(fs::exists(deep / "Brisklet.ini"));
     EXPECT_TRUE(fs::exists(deep / "debug.log"));
+}
+
+// A DLL in a folder that cannot be written (as under Program Files), with a map for all users
+// beside it: the user's own copy is %APPDATA%\Brisklet\Brisklet.ini, read after the one beside
+// the DLL, its keys winning, and the only one written. read_only_folder.sh prepares the folder
+// (one that not even root can write) and names it in BRISKLET_READ_ONLY_FOLDER.
+TEST_F(DllTest, InAFolderThatCannotBeWrittenTheUsersMapIsInAppData) {
+    const char* readOnly = std::getenv("BRISKLET_READ_ONLY_FOLDER");
+    if (!readOnly) GTEST_SKIP() << "run by read_only_folder.sh, which makes the folder";
+    temp = std::make_unique<support::TempFolder>("brisklet-appdata-");
+    folder = temp->path;  // the current folder of the instances, for debug.log
+    library = fs::path(readOnly) / "Brisklet.dll";
+    const std::string beside = (fs::path(readOnly) / "Brisklet.ini").string();
+    const fs::path appData = temp->path / "Roaming";
+    const std::string mine = (appData / "Brisklet" / "Brisklet.ini").string();
+    ASSERT_TRUE(SetEnvironmentVariableA("APPDATA", appData.string().c_str()));
+    fs::create_directories(appData / "Brisklet");
+    WritePrivateProfileStringA("midicc", "Pan", "50", mine.c_str());
+
+    create().close();
+    const auto key = [](const std::string& file, const char* name) {
+        return GetPrivateProfileIntA("midicc", name, -2, file.c_str());
+    };
+    EXPECT_EQ(key(mine, "Volume"), 23u) << "read from the map beside the DLL";
+    EXPECT_EQ(key(mine, "Pan"), 50u) << "the user's own key wins";
+    EXPECT_EQ(key(mine, "Glide"), 44u) << "the whole map is written";
+    EXPECT_EQ(key(beside, "Pan"), 11u) << "the map beside the DLL stays as it was";
+
+    // Without %APPDATA% the map holds for the session only, and no folder is made for it.
+    SetEnvironmentVariableA("APPDATA", nullptr);
+    fs::remove_all(appData);
+    create().close();
+    EXPECT_FALSE(fs::exists(appData));
+}
+
+// The DLL's version resource carries the project's version, as Windows shows it in the file's
+// properties.
+TEST_F(DllTest, VersionResourceNamesTheProductAndItsVersion) {
+    const std::string path = BRISKLET_SO;
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "no version resource";
+    std::vector<char> data(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, data.data()));
+    const auto text = [&](const char* name) {
+        char* value = nullptr;
+        UINT length = 0;
+        const std::string query = std::string("\\StringFileInfo\\040904B0\\") + name;
+        return VerQueryValueA(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) && value
+                   ? std::string(value)
+                   : std::string("<none>");
+    };
+    EXPECT_EQ(text("ProductName"), "Brisklet");
+    EXPECT_EQ(text("CompanyName"), "Tolvix");
+    EXPECT_EQ(text("ProductVersion"), BRISKLET_VERSION);
+    EXPECT_EQ(text("FileVersion"), BRISKLET_VERSION);
+    EXPECT_EQ(text("FileDescription"), "Brisklet synthesizer");
 }
 
 // The editor as designed: the flag and a 400 x 100 rectangle. Its window inside the host's is not

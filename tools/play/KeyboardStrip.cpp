@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "resources/generators/BriskletIcon.h"
+
 namespace {
 
 constexpr int kWhiteKeys = 36;                                   // C2 to C7
@@ -109,32 +111,9 @@ void KeyboardStrip::draw() {
 std::vector<unsigned long> windowIcon(int size) {
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(image);
-    const double s = size / 48.0;
-    cairo_scale(cr, s, s);
-    // A dark rounded tile, a saw wave over three keys.
-    const double r = 8;
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 48 - r - 2, r + 2, r, -M_PI / 2, 0);
-    cairo_arc(cr, 48 - r - 2, 48 - r - 2, r, 0, M_PI / 2);
-    cairo_arc(cr, r + 2, 48 - r - 2, r, M_PI / 2, M_PI);
-    cairo_arc(cr, r + 2, r + 2, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-    cairo_set_source_rgb(cr, 0.16, 0.17, 0.2);
-    cairo_fill(cr);
-    cairo_set_source_rgb(cr, kHeld[0], kHeld[1], kHeld[2]);
-    cairo_set_line_width(cr, 3);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_move_to(cr, 8, 26);
-    for (int i = 0; i < 3; ++i) {
-        cairo_line_to(cr, 8 + 32.0 / 3 * (i + 1), 10);
-        cairo_line_to(cr, 8 + 32.0 / 3 * (i + 1), 26);
-    }
-    cairo_stroke(cr);
-    for (int i = 0; i < 3; ++i) {
-        cairo_rectangle(cr, 9 + i * 10.3, 31, 9, 10);
-        cairo_set_source_rgb(cr, 0.93, 0.93, 0.9);
-        cairo_fill(cr);
-    }
+    // The icon the desktop's launcher shows.
+    cairo_scale(cr, size / kBriskletIconUnits, size / kBriskletIconUnits);
+    drawBriskletIcon(cr);
     cairo_destroy(cr);
     cairo_surface_flush(image);
     std::vector<unsigned long> icon{static_cast<unsigned long>(size), static_cast<unsigned long>(size)};

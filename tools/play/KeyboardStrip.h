@@ -43,5 +43,6 @@ private:
     int mouseNote = -1;  // the note the mouse holds
 };
 
-// play's window icon, drawn in code: width, height and ARGB pixels, as _NET_WM_ICON holds it.
+// play's window icon, the desktop's (BriskletIcon.h): width, height and ARGB pixels, as
+// _NET_WM_ICON holds it.
 std::vector<unsigned long> windowIcon(int size = 48);

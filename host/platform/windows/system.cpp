@@ -16,9 +16,6 @@ int brisklet_MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return MessageBoxA(owner, text, caption, type);
 }
 
-// On Windows the settings file stays beside the DLL, wherever the DLL is.
-std::string platform::userSettingsCopy(const char*) { return {}; }
-
 // Windows reads and writes the profile itself, key by key.
 void platform::readProfileInts(LPCSTR section, const LPCSTR* keys, const INT* defaults, INT* values, int count,
                                LPCSTR fileName) {
