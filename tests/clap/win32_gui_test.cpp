@@ -1,7 +1,8 @@
 // Brisklet.clap's editor in a Win32 host's window, under Wine with an X display: a 400 x 100 child
 // of the host's window, the same pixels as Brisklet.dll's editor opened by a VST 2 host, gone
-// when the host destroys it. Without a display these tests skip; scripts/test-windows-editor.sh
-// runs them under Xvfb (ctest label display).
+// when the host destroys it; a real pointer drag reaches the host as gestures around values.
+// Without a display these tests skip; scripts/test-windows-editor.sh runs them under Xvfb (ctest
+// label display).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,65 +15,15 @@
 
 #include "tests/clap/ClapHost.h"
 #include "tests/support/TempFolder.h"
+#include "tests/windows/Win32Host.h"
 #include "tools/PluginHost.h"
 
 namespace fs = std::filesystem;
+using namespace win32host;
 
 namespace {
 
 constexpr int kWidth = 400, kHeight = 100;
-using Pixels = std::vector<uint32_t>;  // 0xRRGGBB, rows from the top
-
-HWND createHostWindow(int y) {
-    static const ATOM hostClass = [] {
-        WNDCLASSEXA c{};
-        c.cbSize = sizeof(c);
-        c.lpfnWndProc = DefWindowProcA;
-        c.hInstance = GetModuleHandleA(nullptr);
-        c.lpszClassName = "BriskletClapTestHost";
-        return RegisterClassExA(&c);
-    }();
-    EXPECT_NE(hostClass, 0);
-    return CreateWindowExA(0, "BriskletClapTestHost", "Brisklet CLAP test host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                           40, y, kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
-void pumpMessages(int turns) {
-    for (int i = 0; i < turns; ++i) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(10);
-    }
-}
-
-Pixels capture(HWND window) {
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC memory = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(memory, dib);
-    HDC screen = GetDC(window);
-    BitBlt(memory, 0, 0, kWidth, kHeight, screen, 0, 0, SRCCOPY);
-    ReleaseDC(window, screen);
-    GdiFlush();
-    Pixels pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + kWidth * kHeight);
-    for (uint32_t& p : pixels) p &= 0xffffff;
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(dib);
-    return pixels;
-}
-
-size_t differing(const Pixels& a, const Pixels& b) {
-    if (a.size() != b.size()) return std::max(a.size(), b.size());
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-    return n;
-}
 
 class Win32Gui : public ::testing::Test {
 protected:
@@ -89,8 +40,8 @@ protected:
         ASSERT_NE(library->entry, nullptr) << library->error;
         host = std::make_unique<claphost::Host>(*library);
         ASSERT_TRUE(host->create());
-        clapWindow = createHostWindow(40);
-        vstWindow = createHostWindow(200);
+        clapWindow = createHostWindow({40, 40});
+        vstWindow = createHostWindow({40, 200});
     }
     void TearDown() override {
         host.reset();
@@ -136,7 +87,7 @@ TEST_F(Win32Gui, PanelIsAChildOfTheHostsWindowWithTheVst2EditorsPixels) {
     ASSERT_NE(reference, nullptr) << error;
     ASSERT_EQ(reference->dispatch(effEditOpen, 0, 0, vstWindow), 1);
     for (int i = 0; i < 20; ++i) {
-        pumpMessages(1);
+        pumpMessages();
         reference->dispatch(effEditIdle);
     }
     const HWND referenceChild = FindWindowExA(vstWindow, nullptr, nullptr, nullptr);
@@ -150,6 +101,47 @@ TEST_F(Win32Gui, PanelIsAChildOfTheHostsWindowWithTheVst2EditorsPixels) {
     gui->destroy(host->plugin);
     pumpMessages(5);
     EXPECT_EQ(FindWindowExA(clapWindow, nullptr, nullptr, nullptr), nullptr);
+}
+
+// A real pointer drag on the panel reaches the host as a gesture around the values, through the
+// flush the plug-in asks for at the host's timer while nothing is processed.
+TEST_F(Win32Gui, ARealPointerDragReachesTheHostAsGestureBeginValuesAndGestureEnd) {
+    const auto* gui = host->extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    ASSERT_TRUE(gui->create(host->plugin, CLAP_WINDOW_API_WIN32, false));
+    clap_window_t parent{CLAP_WINDOW_API_WIN32, {}};
+    parent.win32 = clapWindow;
+    ASSERT_TRUE(gui->set_parent(host->plugin, &parent));
+    ASSERT_TRUE(gui->show(host->plugin));
+    pumpMessages(10);
+    ASSERT_NE(FindWindowExA(clapWindow, nullptr, nullptr, nullptr), nullptr);
+
+    idleWhile(
+        [&] {
+            pumpMessages();
+            host->pump(10);
+        },
+        [](User& user) { user.dragPanLeftThenClickSync(); }, clapWindow);
+    EXPECT_GT(host->flushRequests, 0);
+    const auto* params = host->extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    params->flush(host->plugin, host->events.input(), &host->out.list);
+    const auto& told = host->out.received;
+    const auto at = [&](uint16_t type, clap_id param) {
+        for (size_t i = 0; i < told.size(); ++i)
+            if (told[i].type == type && told[i].param == param) return static_cast<long>(i);
+        return -1L;
+    };
+    constexpr clap_id kPan = 1, kLfo1Sync = 18;
+    ASSERT_GE(at(CLAP_EVENT_PARAM_GESTURE_BEGIN, kPan), 0);
+    EXPECT_GT(at(CLAP_EVENT_PARAM_VALUE, kPan), at(CLAP_EVENT_PARAM_GESTURE_BEGIN, kPan));
+    EXPECT_GT(at(CLAP_EVENT_PARAM_GESTURE_END, kPan), at(CLAP_EVENT_PARAM_VALUE, kPan));
+    ASSERT_GE(at(CLAP_EVENT_PARAM_VALUE, kLfo1Sync), 0);
+    EXPECT_EQ(told[at(CLAP_EVENT_PARAM_VALUE, kLfo1Sync)].value, 1.0) << "the toggle's step";
+    double pan = 1;
+    params->get_value(host->plugin, kPan, &pan);
+    EXPECT_NEAR(pan, 0.25, 1e-5) << "50 pixels left of the middle";
+    EXPECT_EQ(told[at(CLAP_EVENT_PARAM_VALUE, kPan)].value, pan);
+    EXPECT_EQ(GetCapture(), nullptr) << "no capture left after the drag";
+    gui->destroy(host->plugin);
 }
 
 }  // namespace
