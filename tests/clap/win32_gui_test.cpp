@@ -144,4 +144,36 @@ TEST_F(Win32Gui, ARealPointerDragReachesTheHostAsGestureBeginValuesAndGestureEnd
     gui->destroy(host->plugin);
 }
 
+// A Windows host need not offer timer-support: the panel still follows the host's values, and a
+// drag still asks the host for the flush that tells it.
+TEST_F(Win32Gui, WithoutTheHostsTimersThePanelFollowsTheHostAndDragsAskForAFlush) {
+    host.reset();
+    host = std::make_unique<claphost::Host>(*library);
+    host->offerTimers = false;
+    ASSERT_TRUE(host->create());
+    const auto* gui = host->extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    ASSERT_TRUE(gui->create(host->plugin, CLAP_WINDOW_API_WIN32, false));
+    clap_window_t parent{CLAP_WINDOW_API_WIN32, {}};
+    parent.win32 = clapWindow;
+    ASSERT_TRUE(gui->set_parent(host->plugin, &parent));
+    pumpMessages(10);
+    const HWND child = FindWindowExA(clapWindow, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    const Pixels atRest = capture(child);
+
+    host->events.add(claphost::paramValue(0, 0, 0.0));  // Volume
+    const auto* params = host->extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    params->flush(host->plugin, host->events.input(), &host->out.list);
+    size_t moved = 0;
+    for (int turn = 0; turn < 200 && moved == 0; ++turn) {
+        pumpMessages();
+        moved = differing(capture(child), atRest);
+    }
+    EXPECT_GT(moved, 0u) << "the knob moved with the host's value";
+
+    idleWhile([] { pumpMessages(); }, [](User& user) { user.dragPanLeftThenClickSync(); }, clapWindow);
+    EXPECT_GT(host->flushRequests, 0);
+    gui->destroy(host->plugin);
+}
+
 }  // namespace

@@ -195,4 +195,30 @@ TEST_F(Win32Editor, TheHostDestroyingItsWindowFirstThenReopening) {
     EXPECT_EQ(view->removed(), kResultOk);
 }
 
+// The host's scale before attaching: the view, the frame and the child are 800 x 200.
+TEST_F(Win32Editor, AtTheHostsScaleOf2TheChildIs800By200) {
+    view = instance->controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&frame), kResultOk);
+    auto* scale = query<IPlugViewContentScaleSupport>(view);
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->setContentScaleFactor(2), kResultOk);
+    scale->release();
+    ViewRect size{};
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    ASSERT_EQ(size.width(), 800);
+    ASSERT_EQ(size.height(), 200);
+    ASSERT_FALSE(frame.resizes.empty());
+    EXPECT_EQ(frame.resizes.back().width(), 800);
+    SetWindowPos(hostWindow, nullptr, 0, 0, 800, 200, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(view->attached(hostWindow, kPlatformTypeHWND), kResultOk);
+    pumpMessages(10);
+    const HWND child = FindWindowExA(hostWindow, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    RECT client;
+    GetClientRect(child, &client);
+    EXPECT_EQ(client.right - client.left, 800);
+    EXPECT_EQ(client.bottom - client.top, 200);
+}
+
 }  // namespace
