@@ -1,4 +1,4 @@
-// The 64-bit Windows bundle's editor in a Win32 host's window, under Wine with an X display: the
+// The Windows bundle's editor in a Win32 host's window, under Wine with an X display: the
 // view attached to the host's HWND opens a 400 x 100 child with the pixels of Brisklet.dll's
 // editor, a timer of the host's window idles it (a host's automation shows without any call
 // from the host), a real pointer drag reaches the test's component handler as begin, perform and
@@ -39,7 +39,7 @@ protected:
         previousFolder = fs::current_path();
         fs::current_path(folder.path);  // debug.log lands here
         std::string error;
-        module = Module::load((folder.path / "Brisklet.vst3/Contents/x86_64-win/Brisklet.vst3").string(), error);
+        module = Module::load((folder.path / "Brisklet.vst3/Contents" / BRISKLET_VST3_ARCH / "Brisklet.vst3").string(), error);
         ASSERT_NE(module, nullptr) << error;
         instance = Instance::create(*module, error);
         ASSERT_NE(instance, nullptr) << error;
