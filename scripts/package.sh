@@ -26,11 +26,15 @@ for bits in 32 64; do
   "$([ $bits = 32 ] && echo i686 || echo x86_64)-w64-mingw32-strip" -o "$work/zip/win$bits/Brisklet.dll" \
     "build-win$bits/Brisklet.dll"
 done
-# The 64-bit VST 3 bundle (the folder a user copies whole) and CLAP file, in win64/ beside the DLL.
-BUILD_TARGET="brisklet_vst3 brisklet_clap" scripts/build.sh build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-mkdir -p "$work/zip/win64/Brisklet.vst3/Contents/x86_64-win"
-x86_64-w64-mingw32-strip -o "$work/zip/win64/Brisklet.vst3/Contents/x86_64-win/Brisklet.vst3" \
-  build-win64/Brisklet.vst3/Contents/x86_64-win/Brisklet.vst3
+# Beside each DLL its VST 3 bundle (the folder a user copies whole); the CLAP file is 64-bit only.
+for bits in 32 64; do
+  cpu=$([ $bits = 32 ] && echo i686 || echo x86_64)
+  module=Brisklet.vst3/Contents/$([ $bits = 32 ] && echo x86-win || echo x86_64-win)/Brisklet.vst3
+  BUILD_TARGET="brisklet_vst3$([ $bits = 64 ] && echo " brisklet_clap")" scripts/build.sh "build-win$bits" \
+    -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$cpu.cmake"
+  mkdir -p "$(dirname "$work/zip/win$bits/$module")"
+  "$cpu-w64-mingw32-strip" -o "$work/zip/win$bits/$module" "build-win$bits/$module"
+done
 x86_64-w64-mingw32-strip -o "$work/zip/win64/Brisklet.clap" build-win64/Brisklet.clap
 # Windows' Notepad wants its lines ended with CR LF.
 sed 's/$/\r/' docs/README-Windows.txt >"$work/zip/README-Windows.txt"
