@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BenchRounds.h"
 #include "tools/PluginHost.h"
 #include "tools/play/LivePlayer.h"
 
@@ -99,32 +100,21 @@ double throughPlay(PluginHost& host) {
     return seconds * 1e9 / kBlocks;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string path = argc > 1 ? argv[1] : BRISKLET_PLUGIN;
     auto host = loadOrExit(path);
-    std::vector<double> alone, played;
-    pluginAlone(*host);  // warm-up: code, tables and buffers into the caches
-    throughPlay(*host);
-    for (int round = 0; round < kRounds; ++round) {
-        alone.push_back(pluginAlone(*host));
-        played.push_back(throughPlay(*host));
-    }
-    const double a = *std::min_element(alone.begin(), alone.end());
-    const double p = *std::min_element(played.begin(), played.end());
+    const auto [alone, played] =
+        support::alternatingRounds(kRounds, [&] { return pluginAlone(*host); }, [&] { return throughPlay(*host); });
+    const double a = alone.best(), p = played.best();
     std::printf(
         "8 voices, %d-frame blocks at %.0f Hz, one live message a block; time per block, best and median "
         "of %d rounds:\n",
         kBlock, kRate, kRounds);
-    std::printf("  plug-in alone         %8.1f ns  %8.1f ns\n", a, median(alone));
-    std::printf("  through play's side   %8.1f ns  %8.1f ns\n", p, median(played));
-    const double am = median(alone), pm = median(played);
+    std::printf("  plug-in alone         %8.1f ns  %8.1f ns\n", a, alone.median());
+    std::printf("  through play's side   %8.1f ns  %8.1f ns\n", p, played.median());
+    const double am = alone.median(), pm = played.median();
     std::printf("  play's own work       %8.1f ns  %8.1f ns  (%+.1f %% and %+.1f %% of the plug-in's time)\n", p - a,
                 pm - am, 100 * (p - a) / a, 100 * (pm - am) / am);
     return 0;

@@ -6,11 +6,8 @@ EventScheduler::EventScheduler(Instrument& instrument) : instrument(instrument) 
     for (int i = 0; i < kPartSize; ++i) part.events[i] = reinterpret_cast<VstEvent*>(&partEvents[i]);
 }
 
-void EventScheduler::begin(float* leftOut, float* rightOut, uint32_t blockFrames) {
-    left = leftOut, right = rightOut, frames = blockFrames, from = 0, latest = 0;
-    // What the last block could not play is due at this block's start, in its order (and may
-    // hold controllers).
-    controllers = part.numEvents > 0;
+// The events the last block could not play go first, at this block's start, in their order.
+void EventScheduler::takeHeldOver() {
     for (int i = 0; i < part.numEvents; ++i) partEvents[i].deltaFrames = 0;
     const int count = carriedCount;
     carriedCount = 0;
@@ -76,10 +73,6 @@ void EventScheduler::position(int64_t frame, const TransportPosition& position) 
 void EventScheduler::split(int64_t frame) {
     const uint32_t at = place(frame);
     if (at > from) renderTo(at);
-}
-
-void EventScheduler::end() {
-    if (from < frames) renderTo(frames);
 }
 
 void EventScheduler::renderTo(uint32_t to) {

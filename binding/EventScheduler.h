@@ -31,7 +31,12 @@ public:
     EventScheduler(const EventScheduler&) = delete;
     EventScheduler& operator=(const EventScheduler&) = delete;
 
-    void begin(float* left, float* right, uint32_t frames);
+    void begin(float* leftOut, float* rightOut, uint32_t blockFrames) {
+        left = leftOut, right = rightOut, frames = blockFrames, from = 0, latest = 0;
+        // What the last block could not play is due at this block's start (and may hold controllers).
+        controllers = part.numEvents > 0;
+        if (part.numEvents > 0 || carriedCount > 0) takeHeldOver();
+    }
     // A MIDI message; only channel messages reach the instrument (size 0 or a null data is ignored).
     void midi(int64_t frame, const uint8_t* data, uint32_t size);
     void parameter(int64_t frame, int index, float value);
@@ -39,7 +44,9 @@ public:
     // Renders up to frame (placed as an event's), so that a change the binding makes to the
     // instrument next, such as a program switch, holds from that frame on.
     void split(int64_t frame);
-    void end();
+    void end() {
+        if (from < frames) renderTo(frames);
+    }
 
     // A control change or pitch bend went to the instrument since begin() (or may have: events
     // held over from the last block count as such).
@@ -55,6 +62,7 @@ private:
         VstEvent* events[kPartSize] = {};
     };
 
+    void takeHeldOver();
     uint32_t place(int64_t frame);
     void add(const VstMidiEvent& event, uint32_t frame);
     void renderTo(uint32_t to);

@@ -160,18 +160,6 @@ void Instrument::writeBank(const Bank& bank, const char* summary) {
     endQuiet(summary);
 }
 
-void Instrument::process(float* left, float* right, int frames) {
-    float* outputs[2] = {left, right};
-    effect->processReplacing(effect, nullptr, outputs, frames);
-}
-
-void Instrument::render(VstEvents* events, float* left, float* right, int frames) {
-    hostTransport.moveOn(time);
-    if (events != nullptr) processEvents(events);
-    process(left, right, frames);
-    hostTransport.advance(frames, rate);
-}
-
 bool Instrument::openEditor(void* parent) { return dispatch(effEditOpen, 0, 0, parent) != 0; }
 
 bool Instrument::editorSize(int& width, int& height) {

@@ -80,10 +80,18 @@ public:
     void suspend() { setActive(false); }
     bool active() const { return isActive; }
     void processEvents(VstEvents* events) { dispatch(effProcessEvents, 0, 0, events); }
-    void process(float* left, float* right, int frames);
+    void process(float* left, float* right, int frames) {
+        float* outputs[2] = {left, right};
+        effect->processReplacing(effect, nullptr, outputs, frames);
+    }
     // One stretch of a block: the transport's position, the events (or null), the frames, and
     // the transport moved on by them.
-    void render(VstEvents* events, float* left, float* right, int frames);
+    void render(VstEvents* events, float* left, float* right, int frames) {
+        hostTransport.moveOn(time);
+        if (events != nullptr) processEvents(events);
+        process(left, right, frames);
+        hostTransport.advance(frames, rate);
+    }
     int tailFrames() { return static_cast<int>(dispatch(effGetTailSize)); }
 
     // The transport the plug-in reads (audioMasterGetTime); the scheduler moves it.

@@ -25,6 +25,19 @@ void Transport::update(const TransportPosition& p) {
     if (within(p.quarters, -kMaxQuarters, kMaxQuarters)) ppq = p.quarters;
     else if (within(p.beat, -kMaxQuarters, kMaxQuarters)) ppq = p.beat * quarters;
     else if (hasBar || hasBarBeat) ppq = ((hasBar ? p.bar : 0) * beatsPerBar + (hasBarBeat ? p.barBeat : 0)) * quarters;
+    barLength = beatsPerBar * 4.0 / beatUnit;
+    findBar();
+}
+
+// The bar start is floor(ppq / barLength) * barLength. That quotient never falls as ppq grows, so
+// from a positive ppq up to a hair short of the next bar (the hair covers the rounding of the
+// division) it is the same, and advance() need not divide again until ppq leaves that stretch.
+// Before a positive position every one is worked out.
+void Transport::findBar() {
+    const double bars = std::floor(ppq / barLength);
+    barStart = bars * barLength;
+    barFrom = ppq;
+    barUntil = ppq > 0 ? (bars + 1) * barLength * (1 - 1e-12) : ppq;
 }
 
 void Transport::fill(VstTimeInfo& time, double sampleRate) const {
@@ -38,21 +51,6 @@ void Transport::fill(VstTimeInfo& time, double sampleRate) const {
     time.flags = kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid |
                  (speed != 0 ? kVstTransportPlaying : 0);
     moveOn(time);
-}
-
-void Transport::moveOn(VstTimeInfo& time) const {
-    if (!positionSeen) return;
-    time.samplePos = samplePos;
-    time.ppqPos = ppq;
-    const double barLength = beatsPerBar * 4.0 / beatUnit;
-    time.barStartPos = std::floor(ppq / barLength) * barLength;
-}
-
-void Transport::advance(int frames, double sampleRate) {
-    if (!positionSeen || speed == 0) return;
-    const double seconds = frames / sampleRate;
-    ppq += seconds * bpm / 60.0 * speed;
-    samplePos += frames * speed;
 }
 
 }  // namespace binding

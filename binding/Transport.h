@@ -27,6 +27,24 @@ struct TransportPosition {
     double bar = kUnset, barBeat = kUnset;  // bar and beat in bar (used when both above are unset)
 };
 
+// The quarter notes a stretch of frames takes at a tempo, as the transport runs on by them; worked
+// out again only for a new length, rate or tempo, as blocks mostly keep theirs.
+class QuarterStep {
+public:
+    double quarters(int frames, double sampleRate, double tempo) {
+        if (frames != lastFrames || sampleRate != lastRate || tempo != lastTempo) {
+            lastFrames = frames, lastRate = sampleRate, lastTempo = tempo;
+            const double seconds = frames / sampleRate;
+            value = seconds * tempo / 60.0;
+        }
+        return value;
+    }
+
+private:
+    int lastFrames = -1;
+    double lastRate = 0, lastTempo = 0, value = 0;
+};
+
 class Transport {
 public:
     // Bounds a value must lie in to be taken; a value outside them leaves the previous one.
@@ -44,16 +62,35 @@ public:
     // The whole answer, after a new position.
     void fill(VstTimeInfo& time, double sampleRate) const;
     // The positions only, as the transport runs on.
-    void moveOn(VstTimeInfo& time) const;
-    void advance(int frames, double sampleRate);
+    void moveOn(VstTimeInfo& time) const {
+        if (!positionSeen) return;
+        time.samplePos = samplePos;
+        time.ppqPos = ppq;
+        time.barStartPos = barStart;
+    }
+    // Runs on by frames. Called for every block: nothing is divided while blocks keep their length
+    // and the position stays within its bar.
+    void advance(int frames, double sampleRate) {
+        if (!positionSeen || speed == 0) return;
+        ppq += step.quarters(frames, sampleRate, bpm) * speed;
+        samplePos += frames * speed;
+        if (!(ppq >= barFrom && ppq < barUntil)) findBar();
+    }
 
 private:
+    void findBar();
+
     bool positionSeen = false;
     double bpm = 0;
     double speed = 0;
     double ppq = 0;        // song position in quarter notes
     double samplePos = 0;  // frames
     double beatsPerBar = 4, beatUnit = 4;
+    double barLength = 4;  // in quarter notes
+    double barStart = 0;   // of the bar ppq lies in
+    // Positions from barFrom up to (not including) barUntil lie in the bar at barStart.
+    double barFrom = 0, barUntil = 0;
+    QuarterStep step;
 };
 
 }  // namespace binding

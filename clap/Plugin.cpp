@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <emmintrin.h>
 
 #include "binding/ParamTexts.h"
+#include "binding/Silence.h"
 #include "clap/Extensions.h"
 #include "host/vst2/entry.h"
 
@@ -33,27 +33,6 @@ void copyText(char* out, size_t capacity, const std::string& text) {
     const size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
     std::memcpy(out, text.data(), n);
     out[n] = 0;
-}
-
-// All exact zeros (either sign) in both channels: every bit but the sign bits is clear. Four
-// frames at a time, since it runs over every block of a quiet instrument.
-bool silent(const float* left, const float* right, uint32_t frames) {
-    __m128i bits = _mm_setzero_si128();
-    uint32_t i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i));
-        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i));
-        bits = _mm_or_si128(bits, _mm_or_si128(l, r));
-    }
-    uint32_t rest = 0;
-    for (; i < frames; ++i) {
-        uint32_t l, r;
-        std::memcpy(&l, left + i, 4);
-        std::memcpy(&r, right + i, 4);
-        rest |= l | r;
-    }
-    const __m128i magnitude = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF));
-    return (rest & 0x7FFFFFFFu) == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(magnitude, _mm_setzero_si128())) == 0xFFFF;
 }
 
 }  // namespace
@@ -206,7 +185,7 @@ clap_process_status Plugin::sleepStatus(const float* left, const float* right, u
     // What an event starts may sound only after the block (a note at its last frame).
     if (events) silentFrames = 0;
     if (frames == 0) return CLAP_PROCESS_CONTINUE;
-    if (left[frames - 1] != 0 || right[frames - 1] != 0 || !silent(left, right, frames)) {
+    if (!binding::allZero(left, frames) || !binding::allZero(right, frames)) {
         silentFrames = 0;
         return CLAP_PROCESS_CONTINUE;
     }

@@ -23,15 +23,20 @@ Eg::Eg(PluginBase* owner) : owner(owner) {
 }
 
 void Eg::parameterChanged(int32_t, float) {
-    const int32_t ticks = attackTicksFor(paramValue(eg1Attack));
-    attackTicks.store(ticks, std::memory_order_relaxed);
-    attackStep.store(1.0f / static_cast<float>(ticks), std::memory_order_relaxed);
+    const float attack = paramValue(eg1Attack), decay = paramValue(eg1Decay), release = paramValue(eg1Release);
+    if (attackFrom.moved(attack)) {
+        const int32_t ticks = attackTicksFor(attack);
+        attackTicks.store(ticks, std::memory_order_relaxed);
+        attackStep.store(1.0f / static_cast<float>(ticks), std::memory_order_relaxed);
+    }
     // Decay: each tick closes this fraction of the distance to the sustain level; after 100 ticks
     // (0.2 s) 0.0001 of the distance is left at Eg1Decay 0, 0.9999 at 1.
-    decayFactor.store(1.0f - hundredthRoot(0.9998 * paramValue(eg1Decay) + 0.0001), std::memory_order_relaxed);
+    if (decayFrom.moved(decay))
+        decayFactor.store(1.0f - hundredthRoot(0.9998 * decay + 0.0001), std::memory_order_relaxed);
     sustainLevel.store(paramValue(eg1Sustain), std::memory_order_relaxed);
     // Release: each tick scales the level; after 100 ticks 0.01 of it is left at Eg1Release 0, 0.9 at 1.
-    releaseFactor.store(hundredthRoot(0.89 * paramValue(eg1Release) + 0.01), std::memory_order_relaxed);
+    if (releaseFrom.moved(release))
+        releaseFactor.store(hundredthRoot(0.89 * release + 0.01), std::memory_order_relaxed);
 }
 
 void Eg::process(int32_t, int32_t controlTick) {
@@ -74,11 +79,14 @@ EgAD::EgAD(PluginBase* owner) : owner(owner) {
 }
 
 void EgAD::parameterChanged(int32_t, float) {
-    const int32_t ticks = attackTicksFor(paramValue(egADAttack));
-    attackTicks.store(ticks, std::memory_order_relaxed);
-    attackStep.store(1.0f / static_cast<float>(ticks), std::memory_order_relaxed);
+    const float attack = paramValue(egADAttack), decay = paramValue(egADDecay);
+    if (attackFrom.moved(attack)) {
+        const int32_t ticks = attackTicksFor(attack);
+        attackTicks.store(ticks, std::memory_order_relaxed);
+        attackStep.store(1.0f / static_cast<float>(ticks), std::memory_order_relaxed);
+    }
     // Decay: each tick scales the level; after 100 ticks 0.01 of it is left at EgADDecay 0, all of it at 1.
-    decayFactor.store(hundredthRoot(0.99 * paramValue(egADDecay) + 0.01), std::memory_order_relaxed);
+    if (decayFrom.moved(decay)) decayFactor.store(hundredthRoot(0.99 * decay + 0.01), std::memory_order_relaxed);
 }
 
 void EgAD::process(int32_t, int32_t controlTick) {

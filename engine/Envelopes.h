@@ -26,6 +26,7 @@ public:
     std::atomic<float> sustainLevel{0};   // Eg1Sustain as the hook saw it: the decay target
     std::atomic<float> releaseFactor{0};  // level multiplier per tick while the gate is 0
     std::atomic<int32_t> attackTicks{1};  // attack length in ticks, 1..1024
+    DerivedFrom attackFrom, decayFrom, releaseFrom;
 
     int32_t tickCount[kLanes] = {};  // ticks spent in the attack
     int32_t stage[kLanes] = {};      // EnvelopeStage
@@ -52,6 +53,7 @@ public:
     std::atomic<float> attackStep{1};     // 1 / attackTicks
     std::atomic<float> decayFactor{1};    // level multiplier per tick outside the attack
     std::atomic<int32_t> attackTicks{1};  // attack length in ticks, 1..1024
+    DerivedFrom attackFrom, decayFrom;
     int32_t tickCount[kLanes] = {};  // ticks spent in the attack
     int32_t stage[kLanes] = {};      // EnvelopeStage
     float modOut[kLanes] = {};       // output: lfoIn times level

@@ -21,8 +21,10 @@ Lfo::Lfo(PluginBase* owner) : lastSongPos(std::numeric_limits<float>::lowest()),
 void Lfo::parameterChanged(int32_t, float) {
     const bool sync = static_cast<int32_t>(paramValue(lfo1Sync) + 0.5f) != 0;
     const float freq = paramValue(lfo1Freq);
-    increment.store(ExpTables::pow2(10.0f * freq + 3.0f) * 0.00002f, std::memory_order_relaxed);
-    cyclesPerBeat.store(kCyclesPerBeat[static_cast<int32_t>(9.0f * freq + 0.5f)], std::memory_order_relaxed);
+    if (freqFrom.moved(freq)) {
+        increment.store(ExpTables::pow2(10.0f * freq + 3.0f) * 0.00002f, std::memory_order_relaxed);
+        cyclesPerBeat.store(kCyclesPerBeat[static_cast<int32_t>(9.0f * freq + 0.5f)], std::memory_order_relaxed);
+    }
     synced.store(sync ? 1 : 0, std::memory_order_relaxed);
 
     const int32_t f = static_cast<int32_t>(5.0f * paramValue(lfo1Form) + 0.5f);

@@ -24,6 +24,7 @@ public:
     std::atomic<int32_t> form{0};         // 0 Rnd, 1 Sin, 2 Tri, 3 Sqr, 4 Ramp, 5 Saw
     std::atomic<int32_t> synced{0};       // 1 while locked to the host tempo
     std::atomic<float> shapeA{0}, shapeB{0}, gain{0}, cubic{0};  // shaping constants of the form
+    DerivedFrom freqFrom;
     float heldValue = 0;                  // value the Rnd form holds
     float lastSongPos;                    // host song position at the previous synced tick, quarter notes
     float out[kLanes] = {};               // output: the LFO value in every lane

@@ -17,8 +17,9 @@ Osc::~Osc() { delete voiceState; }
 
 void Osc::parameterChanged(int32_t, float) {
     // In pitch units per unit of signal: up to 0.1, twelve semitones.
-    lfoFreqDepth.store(modDepth(paramValue(lfo1Osc1FreqMod), 0.001f), std::memory_order_relaxed);
-    egFreqDepth.store(bipolarModDepth(paramValue(eg1Osc1FreqMod), 0.001f), std::memory_order_relaxed);
+    const float lfoAmount = paramValue(lfo1Osc1FreqMod), egAmount = paramValue(eg1Osc1FreqMod);
+    if (lfoAmountFrom.moved(lfoAmount)) lfoFreqDepth.store(modDepth(lfoAmount, 0.001f), std::memory_order_relaxed);
+    if (egAmountFrom.moved(egAmount)) egFreqDepth.store(bipolarModDepth(egAmount, 0.001f), std::memory_order_relaxed);
 
     const int32_t form = static_cast<int32_t>(paramValue(osc1Form) * 4.0f + 0.5f);
     // Rnd keeps the coefficients of the previous form.

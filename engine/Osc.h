@@ -62,6 +62,8 @@ public:
     std::atomic<float> lfoFreqDepth{0};   // pitch units per unit of lfoFreqIn
     std::atomic<float> egFreqDepth{0};    // pitch units per unit of egFreqIn, signed
     std::atomic<float> shapeA{0}, shapeB{0}, shapeC{0}, shapeD{0};  // waveform coefficients
+    // The parameters the two depths were taken from.
+    DerivedFrom lfoAmountFrom, egAmountFrom;
 
     VoiceState* voiceState;  // owned
     PluginBase* owner;

@@ -15,8 +15,9 @@ Vcf::~Vcf() { delete block; }
 
 void Vcf::parameterChanged(int32_t, float) {
     // In units of ten octaves of cutoff per unit of signal: up to 1.
-    lfoDepth.store(modDepth(paramValue(lfo1Vcf1Mod), 0.01f), std::memory_order_relaxed);
-    egDepth.store(bipolarModDepth(paramValue(eg1Vcf1Mod), 0.01f), std::memory_order_relaxed);
+    const float lfoAmount = paramValue(lfo1Vcf1Mod), egAmount = paramValue(eg1Vcf1Mod);
+    if (lfoAmountFrom.moved(lfoAmount)) lfoDepth.store(modDepth(lfoAmount, 0.01f), std::memory_order_relaxed);
+    if (egAmountFrom.moved(egAmount)) egDepth.store(bipolarModDepth(egAmount, 0.01f), std::memory_order_relaxed);
 
     // The block is cleared by the audio thread when it sees the new mode (process).
     mode.store(2 - static_cast<int32_t>(2.0f * paramValue(vcf1FilterType) + 0.5f), std::memory_order_relaxed);

@@ -50,6 +50,8 @@ public:
     // Written by the parameter hook (any thread), read once per process call.
     std::atomic<float> lfoDepth{0};  // cutoff depth of lfoModIn, pitch units
     std::atomic<float> egDepth{0};   // cutoff depth of egModIn, pitch units, signed
+    // The parameters the two depths were taken from.
+    DerivedFrom lfoAmountFrom, egAmountFrom;
     Block* block;                    // owned; audio thread only
     std::atomic<int32_t> mode{kLowPass};  // the selected mode
     int32_t blockMode = kLowPass;    // the mode the block's contents belong to (audio thread)

@@ -1,8 +1,11 @@
 #include "framework/MidiCcMap.h"
 
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/DebugLog.h"
 #include "framework/Param.h"
@@ -31,22 +34,24 @@ void settingsPathFor(char (&path)[260]) {
 MidiCcMap::MidiCcMap(int32_t count, const ParamDesc* table)
     : table(table), count(count), ccs(new int32_t[count]), targets(new int32_t[count]), asRead(new int32_t[count]) {
     settingsPathFor(path);
-    // Where the file beside the plug-in cannot be written, the user's own copy is read over it
-    // (its keys win) and is the one written.
+    // Where the file beside the plug-in is not the one to write, the user's own copy is read over
+    // it (its keys win) and is the one written.
     const std::string userCopy = path[0] ? platform::userSettingsCopy(path) : std::string();
+    std::vector<LPCSTR> keys(count);
+    std::vector<INT> controllers(count);
     for (int32_t i = 0; i < count; ++i) {
         ccs[i] = kEmpty;
         targets[i] = 0;
+        keys[i] = table[i].name;
+        controllers[i] = table[i].defaultController;
     }
+    if (path[0]) platform::readProfileInts(kSection, keys.data(), controllers.data(), controllers.data(), count, path);
+    if (!userCopy.empty())
+        platform::readProfileInts(kSection, keys.data(), controllers.data(), controllers.data(), count,
+                                  userCopy.c_str());
     for (int32_t i = 0; i < count; ++i) {
-        int32_t controller = table[i].defaultController;
-        if (path[0])
-            controller = static_cast<int32_t>(GetPrivateProfileIntA(kSection, table[i].name, controller, path));
-        if (!userCopy.empty())
-            controller =
-                static_cast<int32_t>(GetPrivateProfileIntA(kSection, table[i].name, controller, userCopy.c_str()));
-        asRead[i] = controller;
-        insert(controller, i);
+        asRead[i] = controllers[i];
+        insert(controllers[i], i);
     }
     if (!userCopy.empty() && userCopy.size() < sizeof path) std::snprintf(path, sizeof path, "%s", userCopy.c_str());
 }
@@ -80,12 +85,17 @@ int32_t MidiCcMap::controllerOf(int32_t target) const {
 
 void MidiCcMap::save() const {
     if (!path[0]) return;
-    bool saved = true;
+    std::vector<LPCSTR> keys(count), values(count);
+    std::vector<std::array<char, 16>> texts(count);
     for (int32_t i = 0; i < count; ++i) {
-        char value[16];
-        std::snprintf(value, sizeof value, "%d", controllerOf(i));
-        saved &= WritePrivateProfileStringA(kSection, table[i].name, value, path) != 0;
+        std::snprintf(texts[i].data(), texts[i].size(), "%d", controllerOf(i));
+        keys[i] = table[i].name;
+        values[i] = texts[i].data();
     }
-    // The map stays in force; the user learns from the log why an edit of it did not last.
-    if (!saved) DebugLog::writef("%s %s", "cannot write settings file", path);
+    if (platform::writeProfileStrings(kSection, keys.data(), values.data(), count, path)) return;
+    // The map stays in force; the user learns from the log why an edit of it did not last, or
+    // once from standard error when the log cannot be written either.
+    if (DebugLog::write("cannot write settings file", path)) return;
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) std::fprintf(stderr, "Brisklet: cannot write settings file %s\n", path);
 }

@@ -1,7 +1,8 @@
 // The MIDI controller map: for each parameter the controller that drives it, read from the
-// settings file beside the plug-in (section "midicc", key = parameter name) and written back when
-// the instance goes. Where that file cannot be written (a plug-in in a system folder), the user's
-// own copy in the configuration folder is read over it and written instead.
+// settings file beside the plug-in (section "midicc", key = parameter name) once when the instance
+// is made and written back once when it goes. Where that file is not the user's to write (a
+// plug-in in a system folder, or one the user cannot write), the user's own copy in the
+// configuration folder is read over it and written instead.
 #pragma once
 
 #include <cstdint>

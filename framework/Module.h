@@ -2,7 +2,9 @@
 // buffers, the null sources that unconnected inputs read, and the Module interface.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <limits>
 
 #include "framework/ExpTables.h"
 #include "framework/Param.h"
@@ -57,6 +59,18 @@ inline float bipolarModDepth(float amount, float scale) {
     if (amount < 0.5f) return -scale * ExpTables::pow10(4.0f * (0.5f - amount));
     return 0.0f;
 }
+
+// The parameter a derived value was last taken from. A host that automates every parameter calls
+// each module's hook for every one of them in every block, so the costly values are derived again
+// only when their own parameter has moved.
+class DerivedFrom {
+public:
+    // True when value differs from the one of the last call (always on the first).
+    bool moved(float value) { return last.exchange(value, std::memory_order_relaxed) != value; }
+
+private:
+    std::atomic<float> last{std::numeric_limits<float>::quiet_NaN()};
+};
 
 class Module {
 public:

@@ -54,7 +54,6 @@ AEffect* pluginMain(audioMasterCallback audioMaster) {
 PluginBase::PluginBase(audioMasterCallback audioMaster, int32_t paramCount, const ParamDesc* table,
                        const char* effectName, const char* productName, const char* vendorName)
     : AudioEffectX(audioMaster, kNumPrograms, paramCount) {
-    DebugLog::start();
     copyText(this->effectName, effectName, sizeof this->effectName);
     copyText(this->productName, productName, sizeof this->productName);
     copyText(this->vendorName, vendorName, sizeof this->vendorName);
@@ -112,13 +111,15 @@ PluginBase::~PluginBase() {
     outputMixer.reset();
     keyControl.reset();
     midiCcMap.reset();  // writes the settings file
+    // A batch still running when the host closes the instance is told of all the same.
+    if (untracedBatch.exchange(false)) DebugLog::writeUntraced(untracedCalls.exchange(0), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Parameters
 
 void PluginBase::setParameter(VstInt32 index, float value) {
-    DebugLog::writef("%s %d %f", "setParameter", index, static_cast<double>(value));
+    trace("setParameter", index, static_cast<double>(value));
     if (index < 0 || index >= paramCount) return;
     if (std::isnan(value)) return;  // not a value: keep the current one
     if (value >= 1.0f)
@@ -132,7 +133,7 @@ void PluginBase::setParameter(VstInt32 index, float value) {
 }
 
 float PluginBase::getParameter(VstInt32 index) {
-    DebugLog::writef("%s %d", "getParameter", index);
+    trace("getParameter", index);
     if (index < 0 || index >= paramCount) return 0.0f;
     return params[index].get();
 }
@@ -141,18 +142,18 @@ bool PluginBase::canParameterBeAutomated(VstInt32 index) { return index >= 0 && 
 
 void PluginBase::getParameterName(VstInt32 index, char* text) {
     const bool valid = index >= 0 && index < paramCount;
-    DebugLog::writef("%s %d %s", "getParameterName", index, valid ? params[index].name : "");
+    trace("getParameterName", index, valid ? params[index].name : "");
     copyText(text, valid ? params[index].name : "", kParamTextCapacity);
 }
 
 void PluginBase::getParameterLabel(VstInt32 index, char* text) {
     const bool valid = index >= 0 && index < paramCount;
-    DebugLog::writef("%s %d %s", "getParameterLabel", index, valid ? params[index].label : "");
+    trace("getParameterLabel", index, valid ? params[index].label : "");
     copyText(text, valid ? params[index].label : "", kParamTextCapacity);
 }
 
 void PluginBase::getParameterDisplay(VstInt32 index, char* text) {
-    DebugLog::writef("%s %d", "getParameterDisplay", index);
+    trace("getParameterDisplay", index);
     if (index < 0 || index >= paramCount) {
         text[0] = 0;
         return;
@@ -171,7 +172,7 @@ Param* PluginBase::findParam(const char* name) {
 // Programs
 
 void PluginBase::setProgram(VstInt32 index) {
-    DebugLog::writef("%s %d", "setProgram", index);
+    trace("setProgram", index);
     if (index < 0 || index >= kNumPrograms) return;
     curProgram.store(index, std::memory_order_relaxed);
     const Program& program = *programs[index];
@@ -180,25 +181,27 @@ void PluginBase::setProgram(VstInt32 index) {
 
 void PluginBase::setProgramName(char* name) {
     // The host's text is read up to the length of a program name, terminated or not.
-    DebugLog::writef("%s %.*s", "setProgramName", static_cast<int>(kProgramNameCapacity - 1), name);
-    copyText(programs[curProgram.load()]->name, name, sizeof programs[0]->name);
+    char read[kProgramNameCapacity];
+    copyText(read, name, sizeof read);
+    trace("setProgramName", static_cast<const char*>(read));
+    copyText(programs[curProgram.load()]->name, read, sizeof programs[0]->name);
 }
 
 void PluginBase::getProgramName(char* text) {
     const char* name = programs[curProgram.load()]->name;
-    DebugLog::writef("%s %s", "getProgramName", name);
+    trace("getProgramName", name);
     copyText(text, name, kProgramNameCapacity);
 }
 
 bool PluginBase::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text) {
-    DebugLog::write("getProgramNameIndexed");
+    trace("getProgramNameIndexed");
     if (index < 0 || index >= kNumPrograms) return false;
     copyText(text, programs[index]->name, kProgramNameCapacity);
     return true;
 }
 
 bool PluginBase::copyProgram(VstInt32 destination) {
-    DebugLog::write("copyProgram");
+    trace("copyProgram");
     if (destination < 0 || destination >= kNumPrograms) return false;
     const int32_t current = curProgram.load();
     if (destination != current) programs[destination]->copyFrom(*programs[current]);
@@ -280,19 +283,19 @@ bool PluginBase::getOutputProperties(VstInt32 index, VstPinProperties* propertie
 }
 
 bool PluginBase::getEffectName(char* text) {
-    DebugLog::writef("%s %s", "getEffectName", effectName);
+    trace("getEffectName", static_cast<const char*>(effectName));
     copyText(text, effectName, kEffectNameCapacity);
     return true;
 }
 
 bool PluginBase::getVendorString(char* text) {
-    DebugLog::writef("%s %s", "getVendorString", vendorName);
+    trace("getVendorString", static_cast<const char*>(vendorName));
     copyText(text, vendorName, kVendorTextCapacity);
     return true;
 }
 
 bool PluginBase::getProductString(char* text) {
-    DebugLog::writef("%s %s", "getProductString", productName);
+    trace("getProductString", static_cast<const char*>(productName));
     copyText(text, productName, kVendorTextCapacity);
     return true;
 }
@@ -309,6 +312,7 @@ VstInt32 PluginBase::canDo(char* text) {
 
 VstIntPtr PluginBase::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) {
     if (index == kVendorEditorScale && value == kVendorEditorScaleValue) return editor && editor->setScale(opt) ? 1 : 0;
+    if (index == kVendorQuietTrace) return traceQuietly(value, static_cast<const char*>(ptr));
     if (index != kBriskletVendorRenderEditorPng || !ptr || !editor) return 0;
     // A file path: read up to the longest path, and refused when it does not end within it.
     char path[260];
@@ -318,6 +322,19 @@ VstIntPtr PluginBase::vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr,
     if (length == sizeof path) return 0;
     std::memcpy(path, text, length + 1);
     return editor->renderToPng(path) ? 1 : 0;
+}
+
+VstIntPtr PluginBase::traceQuietly(VstIntPtr value, const char* text) {
+    if (value == 1) {
+        if (!untracedBatch.exchange(true)) untracedCalls.store(0, std::memory_order_relaxed);
+        return 1;
+    }
+    if (value != 0 || !untracedBatch.exchange(false)) return 0;
+    // The text is read no further than its capacity, terminated or not.
+    char said[kVendorQuietTextCapacity];
+    copyText(said, text, sizeof said);
+    DebugLog::writeUntraced(untracedCalls.exchange(0, std::memory_order_relaxed), said);
+    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------

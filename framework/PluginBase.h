@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/DebugLog.h"
 #include "framework/MidiCcMap.h"
 #include "framework/Param.h"
 #include "framework/Program.h"
@@ -17,6 +18,10 @@ class KeyControl;
 class OutputMixer;
 
 class PluginBase : public AudioEffectX {
+    // First of all members: the log is started before anything else is built (and so traces the
+    // construction), and finished after everything else has gone.
+    DebugLog::Scope logScope;
+
 public:
     PluginBase(audioMasterCallback audioMaster, int32_t paramCount, const ParamDesc* table,
                const char* effectName, const char* productName, const char* vendorName);
@@ -115,6 +120,18 @@ protected:
     int64_t samplesSinceEvents = 0;
 
 private:
+    // One line in the debug log for a host call, or one more call of the running untraced batch.
+    template <class... Parts>
+    void trace(const Parts&... parts) {
+        if (untracedBatch.load(std::memory_order_relaxed)) untracedCalls.fetch_add(1, std::memory_order_relaxed);
+        else DebugLog::write(parts...);
+    }
+    // effVendorSpecific kVendorQuietTrace: value 1 begins a batch, 0 ends it with its one line.
+    VstIntPtr traceQuietly(VstIntPtr value, const char* text);
+
+    std::atomic<bool> untracedBatch{false};
+    std::atomic<uint32_t> untracedCalls{0};
+
     void loadPrograms(const ParamDesc* table);  // construction step: the bank and the factory images
     void deriveTiming();
     void createEditor();  // construction step: the editor, or editorFailed

@@ -117,7 +117,17 @@ bool dispatch(PluginHost& host, FuzzInput& in) {
     switch (opcode) {
         case effClose: return false;
         case effEditOpen: return true;  // no windows
-        case effVendorSpecific: host.dispatch(opcode, index, value, nullptr, opt); return true;  // a path would write
+        case effVendorSpecific:
+            // Half of them begin or end untraced batches, with a text of the input's; the others
+            // get no pointer (a path would write).
+            if (index & 1) {
+                std::string text = in.bytes();
+                const VstIntPtr step = (index & 2) ? (value & 1) : value;  // mostly a begin or an end
+                host.dispatch(opcode, kVendorQuietTrace, step, nullPointer ? nullptr : text.data(), opt);
+            } else {
+                host.dispatch(opcode, index, value, nullptr, opt);
+            }
+            return true;
         case effSetProgramName:
         case effString2Parameter:
         case effCanDo: {

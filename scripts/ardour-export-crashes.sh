@@ -19,6 +19,7 @@
 # (MALLOC_PERTURB_=165, GUARD_MIN=256, ...).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/ardour-session.sh
 runs=20 parallel=3 build=build mode=export
 guard=
 while getopts n:j:b:m:rg opt; do
@@ -145,30 +146,6 @@ write_midi() {
   printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x07\x80MTrk\x00\x00\x00\x26'"$track" >"$1"
 }
 
-# Puts the MIDI file into the saved session as a region at 0 and sets the session range to 3 s
-# (superclock: 5880 ticks a frame at 48 kHz).
-add_region() {
-  local dir=$1 name file
-  name=$(basename "$dir")
-  file=$dir/$name.ardour
-  mkdir -p "$dir/interchange/$name/midifiles"
-  write_midi "$dir/interchange/$name/midifiles/Synth-1.mid"
-  local r='name="Synth-1" muted="0" opaque="1" locked="0" video-locked="0" automatic="0" whole-file="W"'
-  r+=' import="0" external="0" sync-marked="0" left-of-split="0" right-of-split="0" hidden="0"'
-  r+=' position-locked="0" valid-transients="0" start="b0" length="b7680@b0" position="b0" sync-position="b0"'
-  r+=' ancestral-start="b0" ancestral-length="b0@b0" stretch="1" shift="1" layering-index="0" tags=""'
-  r+=' type="midi" first-edit="nothing" source-0="90001" master-source-0="90001"'
-  sed -i -e 's|<Sources/>|<Sources><Source name="Synth-1.mid" type="midi" flags="" id="90001" origin=""/></Sources>|' \
-    -e "s|<Regions/>|<Regions><Region ${r/W/1} id=\"90002\"/></Regions>|" \
-    -e "s|\(<Playlist [^>]*name=\"Synth\" type=\"midi\"[^>/]*\)/>|\1><Region ${r/W/0} id=\"90003\"/></Playlist>|" \
-    -e 's|<Locations/>|<Locations><Location id="90004" name="session" start="a0" end="a846720000" flags="IsSessionRange" locked="0" timestamp="0" cue="0"/></Locations>|' \
-    "$file"
-  if ! grep -q 'id="90003"' "$file" || ! grep -q 'id="90004"' "$file"; then
-    echo "cannot add the region to $file" >&2
-    exit 1
-  fi
-}
-
 plugin_id() {
   case $1 in
     lv2) echo urn:tolvix:brisklet ;;
@@ -219,6 +196,7 @@ export -f export_once use_home plugin_id
 export work mode
 
 mkdir -p "$work/sessions" "$work/runs"
+write_midi "$work/chord.mid"
 for variant in "$@"; do
   id=$(plugin_id "$variant")
   if ! (cd "$work" && env -u HOLD_REFERENCES timeout 120 ardour7-lua "$work/make.lua" "$work/sessions/$variant" \
@@ -226,7 +204,7 @@ for variant in "$@"; do
     cat "$work/make-$variant.log" >&2
     exit 1
   fi
-  add_region "$work/sessions/$variant"
+  add_midi_region "$work/sessions/$variant" "$work/chord.mid"
 done
 
 # shellcheck disable=SC2016 # expanded by the bash that xargs starts

@@ -18,6 +18,7 @@ packages=(
   clang libclang-rt-14-dev
   qtractor
   ardour
+  imagemagick xdotool x11-utils x11-xserver-utils  # scripts/ardour-gui-check.sh
 )
 if [ "${1:-}" = windows ]; then
   # GoogleTest's sources are cross-built for the Windows tests; wine64 runs 64-bit programs and

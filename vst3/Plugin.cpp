@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "binding/ParamTexts.h"
+#include "binding/Silence.h"
 #include "host/vst2/entry.h"
 #include "vst3/EditorView.h"
 #include "vst3/Texts.h"
@@ -42,17 +43,6 @@ bool wholeNumber(const std::string& text, long& out) {
     char* end = nullptr;
     out = std::strtol(start, &end, 10);
     return end != start;
-}
-
-// True when every sample is +0: what the instrument writes while it is dormant. Compared with a
-// block of zeros by memcmp, which stops at the first sound and runs wide where there is none.
-bool allZeros(const float* samples, int32 frames) {
-    static const float zeros[1024] = {};
-    for (int32 i = 0; i < frames; i += 1024) {
-        const int32 n = frames - i < 1024 ? frames - i : 1024;
-        if (std::memcmp(samples + i, zeros, sizeof(float) * static_cast<size_t>(n)) != 0) return false;
-    }
-    return true;
 }
 
 binding::TransportPosition positionOf(const ProcessContext& context) {
@@ -220,7 +210,7 @@ void Plugin::expectNext(const ProcessContext& c, int32 frames) {
     const bool playing = (c.state & ProcessContext::kPlaying) != 0;
     expected = {true, c.state, c.tempo, c.timeSigNumerator, c.timeSigDenominator,
                 c.projectTimeSamples + (playing ? frames : 0),
-                c.projectTimeMusic + (playing ? frames / sampleRate * c.tempo / 60.0 : 0)};
+                c.projectTimeMusic + (playing ? contextStep.quarters(frames, sampleRate, c.tempo) : 0)};
 }
 
 bool Plugin::usableOutput(const ProcessData& data) {
@@ -264,7 +254,8 @@ tresult Plugin::process(ProcessData& data) {
 
     if (outputs && frames > 0) {
         AudioBusBuffers& bus = data.outputs[0];
-        bus.silenceFlags = (allZeros(left, frames) ? 1u : 0u) | (allZeros(right, frames) ? 2u : 0u);
+        const auto length = static_cast<uint32_t>(frames);
+        bus.silenceFlags = (binding::allPositiveZero(left, length) ? 1u : 0u) | (binding::allPositiveZero(right, length) ? 2u : 0u);
         // Channels beyond the two the bus declares stay silent.
         for (int32 c = 2; c < bus.numChannels && c < 64; ++c) {
             if (bus.channelBuffers32[c] != nullptr) std::memset(bus.channelBuffers32[c], 0, sizeof(float) * frames);
@@ -298,11 +289,12 @@ void Plugin::scheduleInput(ProcessData& data) {
             return false;
         }
     };
-    Cursor cursors[kMaxQueues];
     IEventList* events = data.inputEvents;
     IParameterChanges* changes = data.inputParameterChanges;
     const int32 eventCount = events != nullptr ? events->getEventCount() : 0;
     const int32 queueCount = changes != nullptr ? changes->getParameterCount() : 0;
+    if (eventCount <= 0 && queueCount <= 0) return;  // most blocks
+    Cursor cursors[kMaxQueues];
     int32 nextEvent = 0, nextQueue = 0;
     Event event{};
     bool haveEvent = false;

@@ -177,6 +177,7 @@ private:
         int64 samples = 0;
         double quarters = 0;
     } expected;  // the process context that would say nothing new (audio thread)
+    binding::QuarterStep contextStep;  // how far a playing context moves in a block (audio thread)
 
     // Values other programs held when they were left: the instrument keeps every program, but
     // reading a program that is not current means selecting it, which a running instance must not

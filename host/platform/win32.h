@@ -71,10 +71,18 @@ namespace platform {
 using MessageBoxHook = int (*)(const char* text, const char* caption);
 void setMessageBoxHook(MessageBoxHook hook);
 
-// Where the settings file besidePath (the one beside the plug-in) is kept instead when it cannot
-// be written there, as in a system folder: the user's own copy, the same file name in "Brisklet"
-// under the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config), that folder made if
-// it can be. Empty when the file beside can be written, and always on Windows, where the settings
-// live beside the plug-in only.
+// Where the settings file besidePath (the one beside the plug-in) is kept instead of beside it:
+// the user's own copy, the same file name in "Brisklet" under the user's configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config), that folder made if it can be. Used for a plug-in in a
+// system prefix (/usr, /opt), in a folder the running user does not own, or where the file cannot
+// be written: root too, so that nothing is ever written beside an installed package's files.
+// Empty when the file beside is the one to write, and always on Windows, where the settings live
+// beside the plug-in only.
 std::string userSettingsCopy(const char* besidePath);
+
+// Several keys of one section at once, each with the meaning of GetPrivateProfileIntA and
+// WritePrivateProfileStringA in turn, in one read of the file and (for writing) one write,
+// skipped when the file already reads so. Writing returns 0 when the file could not be written.
+void readProfileInts(LPCSTR section, const LPCSTR* keys, const INT* defaults, INT* values, int count, LPCSTR fileName);
+BOOL writeProfileStrings(LPCSTR section, const LPCSTR* keys, const LPCSTR* values, int count, LPCSTR fileName);
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "binding/EventScheduler.h"
 #include "binding/Instrument.h"
 #include "binding/ParamTexts.h"
+#include "binding/Silence.h"
 #include "binding/Transport.h"
 #include "tests/support/TempFolder.h"
 #include "tools/PluginLibrary.h"
@@ -289,6 +290,55 @@ TEST(Transport, RunsOnBetweenPositionsAndStandsWithoutOne) {
     EXPECT_DOUBLE_EQ(time.ppqPos, 2.0);
     EXPECT_EQ(time.samplePos, 48000);
     EXPECT_TRUE(time.flags & kVstTransportPlaying);
+}
+
+// The transport runs on without dividing for every block; what it publishes must be what the
+// plain formulas give, bit for bit, across bar lines, odd signatures, block lengths and tempos,
+// from negative, zero and huge positions.
+TEST(Transport, RunsOnExactlyAsThePlainFormulasAcrossBars) {
+    struct Case {
+        double tempo, beatsPerBar, beatUnit, quarters, speed;
+    };
+    const Case cases[] = {{120, 4, 4, 0, 1},     {97.3, 7, 8, -3.3, 1},       {1874, 3, 4, 1e9, 1},
+                          {60, 5, 16, -0.0, 1},  {133.7, 4, 4, 12.5, -1},     {45.5, 13, 2, 1e-300, 1},
+                          {180, 1, 256, 7, 0.5}, {240, 256, 1, 999999.99, 1}};
+    const int blocks[] = {64, 512, 1, 441, 64, 64, 4096, 3};
+    for (const Case& c : cases) {
+        binding::Transport t;
+        binding::TransportPosition p;
+        p.tempo = c.tempo, p.beatsPerBar = c.beatsPerBar, p.beatUnit = c.beatUnit, p.quarters = c.quarters;
+        p.speed = c.speed, p.frame = 0;
+        t.update(p);
+        const double barLength = c.beatsPerBar * 4.0 / c.beatUnit;
+        double ppq = c.quarters;
+        VstTimeInfo time{};
+        for (int k = 0; k < 20000; ++k) {
+            t.fill(time, 44100);
+            ASSERT_EQ(std::memcmp(&time.ppqPos, &ppq, sizeof ppq), 0) << c.tempo << " block " << k;
+            const double barStart = std::floor(ppq / barLength) * barLength;
+            ASSERT_EQ(std::memcmp(&time.barStartPos, &barStart, sizeof barStart), 0) << c.tempo << " block " << k;
+            const int frames = blocks[k % 8];
+            t.advance(frames, 44100);
+            const double seconds = frames / 44100.0;
+            ppq += seconds * c.tempo / 60.0 * c.speed;
+        }
+    }
+}
+
+TEST(Silence, ExactZerosOnlyAndEverySampleLooked) {
+    std::vector<float> samples(1031, 0.0f);
+    for (uint32_t frames : {0u, 1u, 3u, 15u, 16u, 17u, 64u, 512u, 1031u}) {
+        EXPECT_TRUE(binding::allPositiveZero(samples.data(), frames)) << frames;
+        EXPECT_TRUE(binding::allZero(samples.data(), frames)) << frames;
+        for (uint32_t at = 0; at < frames; ++at) {
+            for (float sound : {1e-30f, -0.0f, std::numeric_limits<float>::quiet_NaN()}) {
+                samples[at] = sound;
+                EXPECT_FALSE(binding::allPositiveZero(samples.data(), frames)) << frames << " " << at;
+                EXPECT_EQ(binding::allZero(samples.data(), frames), sound == 0) << frames << " " << at;
+            }
+            samples[at] = 0;
+        }
+    }
 }
 
 TEST(ParamTexts, StepsReadBackFromTheirTextsAndNumbersFindTheirReadout) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/clap/ClapHost.h"
-#include "tests/support/EventList.h"
+#include "tests/support/BenchRounds.h"
 #include "tests/support/TempFolder.h"
 #include "tools/BenchWorkload.h"
 #include "tools/PluginHost.h"
@@ -37,39 +37,6 @@ void eventsOf(const Song& song, size_t& next, int64_t pos, int frames, Add add) 
         const SongEvent& e = song.events[next];
         add(static_cast<uint32_t>(std::max<int64_t>(e.frame - pos, 0)), e.data);
     }
-}
-
-// Nanoseconds per frame in the VST 2 build's own calls.
-double playVst(const std::string& library, const Song& song, int block, int64_t preRoll) {
-    std::string error;
-    auto host = PluginHost::load(library, error);
-    if (!host) {
-        std::fprintf(stderr, "clap_bench: %s\n", error.c_str());
-        std::exit(1);
-    }
-    host->setTransport(kBenchRate, kTempo, true);
-    host->resume(kBenchRate, block);
-    std::vector<float> l(block), r(block);
-    float* outputs[2] = {l.data(), r.data()};
-    support::EventList list;
-    for (int64_t pos = 0; pos < preRoll; pos += block) {
-        host->effect()->processReplacing(host->effect(), nullptr, outputs, block);
-        host->advanceTransport(block);
-    }
-    size_t next = 0;
-    Clock::duration inPlugin{};
-    for (int64_t pos = 0; pos < totalFrames(); pos += block) {
-        const int frames = static_cast<int>(std::min<int64_t>(block, totalFrames() - pos));
-        list.clear();
-        eventsOf(song, next, pos, frames, [&](uint32_t at, const uint8_t* d) { list.midi(static_cast<int>(at), d[0], d[1], d[2]); });
-        VstEvents* events = list.empty() ? nullptr : list.get();
-        const auto start = Clock::now();
-        if (events) host->dispatch(effProcessEvents, 0, 0, events);
-        host->effect()->processReplacing(host->effect(), nullptr, outputs, frames);
-        inPlugin += Clock::now() - start;
-        host->advanceTransport(frames);
-    }
-    return std::chrono::duration<double>(inPlugin).count() * 1e9 / static_cast<double>(totalFrames());
 }
 
 // Nanoseconds per frame in the CLAP build's process calls.
@@ -103,11 +70,6 @@ double playClap(claphost::Library& library, const Song& song, int block, int64_t
     return std::chrono::duration<double>(inPlugin).count() * 1e9 / static_cast<double>(totalFrames());
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,17 +95,15 @@ int main(int argc, char** argv) {
             };
             for (const Row& w : {Row{"idle", 0, 0}, Row{"8 voices", 8, 0}, Row{"asleep", 0, kPreRoll}}) {
                 const Song song = benchWorkload(w.voices, kSeconds);
-                std::vector<double> vst, clap;
-                for (int round = 0; round <= rounds; ++round) {
-                    const double v = playVst(folder.file("Brisklet.so"), song, block, w.preRoll);
-                    const double c = playClap(library, song, block, w.preRoll);
-                    if (round == 0) continue;  // warm-up
-                    vst.push_back(v), clap.push_back(c);
-                }
-                const double vBest = *std::min_element(vst.begin(), vst.end());
-                const double cBest = *std::min_element(clap.begin(), clap.end());
-                std::printf("%-10s %6d %10.2f / %6.2f ns %10.2f / %6.2f ns %7.3f / %6.3f\n", w.name, block, vBest,
-                            median(vst), cBest, median(clap), cBest / vBest, median(clap) / median(vst));
+                const auto [vst, clap] = support::alternatingRounds(
+                    rounds,
+                    [&] {
+                        return support::vst2Round(folder.file("Brisklet.so"), song, block, kSeconds, kBenchRate, kTempo,
+                                                  w.preRoll);
+                    },
+                    [&] { return playClap(library, song, block, w.preRoll); });
+                std::printf("%-10s %6d %10.2f / %6.2f ns %10.2f / %6.2f ns %7.3f / %6.3f\n", w.name, block, vst.best(),
+                            vst.median(), clap.best(), clap.median(), clap.best() / vst.best(), clap.median() / vst.median());
             }
         }
     }

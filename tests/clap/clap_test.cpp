@@ -18,6 +18,7 @@
 #include "tests/clap/ClapHost.h"
 #include "tests/support/EventList.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Vst2Reference.h"
 #include "tools/Demo.h"
 #include "tools/HostQueries.h"
 #include "tools/PluginHost.h"
@@ -30,54 +31,13 @@ namespace {
 constexpr double kRate = 44100;
 constexpr int kParamCount = 29;
 
-struct Midi {
-    uint32_t frame;
-    uint8_t status, d1, d2;
-};
-struct Block {
-    uint32_t frames;
-    std::vector<Midi> midi;
-    int program = -1;  // a factory program to switch to before the block
-};
-using Script = std::vector<Block>;
-
-struct Audio {
-    std::vector<float> left, right;
-    void append(const float* l, const float* r, uint32_t frames) {
-        left.insert(left.end(), l, l + frames);
-        right.insert(right.end(), r, r + frames);
-    }
-};
-
-long firstDifference(const Audio& a, const Audio& b) {
-    if (a.left.size() != b.left.size()) return 0;
-    for (size_t i = 0; i < a.left.size(); ++i)
-        if (std::memcmp(&a.left[i], &b.left[i], sizeof(float)) || std::memcmp(&a.right[i], &b.right[i], sizeof(float)))
-            return static_cast<long>(i);
-    return -1;
-}
-
-double energy(const Audio& s) {
-    double sum = 0;
-    for (size_t i = 0; i < s.left.size(); ++i) sum += double(s.left[i]) * s.left[i] + double(s.right[i]) * s.right[i];
-    return sum;
-}
-
-uint32_t longest(const Script& script) {
-    uint32_t n = 1;
-    for (const Block& b : script) n = std::max(n, b.frames);
-    return n;
-}
-
-// Three notes that sound and die away while the wheel and the bend move.
-Script phrase(uint32_t blockFrames = 512, int program = -1) {
-    Script s;
-    for (int i = 0; i < 120; ++i) s.push_back({blockFrames, {}, i == 0 ? program : -1});
-    s[0].midi = {{0, 0x90, 60, 100}, {37, 0x90, 64, 90}, {blockFrames - 1, 0x90, 67, 80}};
-    s[10].midi = {{100, 0xB0, 1, 90}, {300, 0xE0, 0x00, 0x50}};
-    s[30].midi = {{5, 0x80, 60, 0}, {6, 0x80, 64, 0}, {7, 0x90, 67, 0}};
-    return s;
-}
+using support::Block;
+using support::energy;
+using support::firstDifference;
+using support::Midi;
+using support::phrase;
+using support::Script;
+using Audio = support::Stereo;
 
 // The bank's bytes through a stream that moves at most `step` bytes a call.
 struct Stream {
@@ -146,24 +106,8 @@ protected:
     }
 
     // The VST 2 rendering of a script, with a rolling transport at tempo (0: no tempo).
-    Audio renderVst(PluginHost& host, const Script& script, double tempo) {
-        host.rewindTransport();
-        host.setTransport(kRate, tempo, tempo > 0);
-        host.resume(kRate, static_cast<int>(longest(script)));
-        std::vector<float> l(longest(script)), r(longest(script));
-        float* outputs[2] = {l.data(), r.data()};
-        support::EventList list;
-        Audio out;
-        for (const Block& b : script) {
-            if (b.program >= 0) host.dispatch(effSetProgram, 0, b.program);
-            list.clear();
-            for (const Midi& m : b.midi) list.midi(static_cast<int>(m.frame), m.status, m.d1, m.d2);
-            if (!list.empty()) host.dispatch(effProcessEvents, 0, 0, list.get());
-            host.effect()->processReplacing(host.effect(), nullptr, outputs, static_cast<VstInt32>(b.frames));
-            host.advanceTransport(static_cast<int>(b.frames));
-            out.append(l.data(), r.data(), b.frames);
-        }
-        return out;
+    static Audio renderVst(PluginHost& host, const Script& script, double tempo) {
+        return support::renderVst(host, script, tempo, kRate);
     }
 
     // The CLAP rendering of the same script: a program switch loads its factory preset; the
@@ -367,28 +311,10 @@ TEST_F(Presets, PresetDiscoveryListsTheElevenFactoryProgramsAndEachLoads) {
 // ---- Audio -------------------------------------------------------------------------------------
 
 TEST_F(Sound, DemoSoundsAsInTheVst2Build) {
-    PluginHost& reference = newVst();
-    const Song song = makeDemoSong(kRate, [&](const std::string& name) { return findProgram(reference, name); });
-    RenderSettings settings;
-    Audio expected;
-    settings.sink = [&](const float* l, const float* r, int frames) { expected.append(l, r, static_cast<uint32_t>(frames)); };
-    renderSong(reference, song, settings);
-
-    Script script;
-    const int64_t total = songFrames(song, settings);
-    size_t next = 0;
-    for (int64_t pos = 0; pos < total; pos += settings.blockSize) {
-        Block b{static_cast<uint32_t>(std::min<int64_t>(settings.blockSize, total - pos)), {}};
-        for (; next < song.events.size() && song.events[next].frame < pos + b.frames; ++next) {
-            const SongEvent& e = song.events[next];
-            if (e.program >= 0) b.program = e.program;
-            else b.midi.push_back({static_cast<uint32_t>(std::max<int64_t>(e.frame - pos, 0)), e.data[0], e.data[1], e.data[2]});
-        }
-        script.push_back(b);
-    }
-    const Audio played = renderClap(newActiveClap(), script, song.tempos.front().bpm);
+    const support::DemoReference demo = support::renderDemo(newVst(), kRate);
+    const Audio played = renderClap(newActiveClap(), demo.script, demo.tempo);
     EXPECT_GT(energy(played), 1.0);
-    EXPECT_EQ(firstDifference(played, expected), -1);
+    EXPECT_EQ(firstDifference(played, demo.expected), -1);
 }
 
 TEST_F(Sound, EveryFactoryPresetSoundsAsItsProgram) {

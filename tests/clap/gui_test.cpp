@@ -1,7 +1,6 @@
 // Brisklet.clap's editor in our CLAP host's window on a private Xvfb server, driven by the host's
 // timers or, without them, by the file descriptor the plug-in asks it to watch. The panel is
 // compared pixel for pixel with the VST 2 editor's picture.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,66 +11,33 @@
 #include <thread>
 #include <vector>
 
-#include "host/vst2/audioeffect.h"
 #include "tests/clap/ClapHost.h"
+#include "tests/support/PanelPixels.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempFolder.h"
 #include "tools/HostWindow.h"
-#include "tools/PluginHost.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 400, kHeight = 100;
-using Pixels = std::vector<uint32_t>;  // 0xRRGGBB, rows from the top
+constexpr int kWidth = support::kPanelWidth, kHeight = support::kPanelHeight;
+using support::differing;
+using support::Pixels;
 
 // The VST 2 editor's picture at the default program, with one parameter set (index < 0: none).
 Pixels editorPicture(const std::string& library, int index = -1, float value = 0) {
-    std::string error;
-    std::unique_ptr<PluginHost> plugin = PluginHost::load(library, error);
-    if (!plugin) return {};
-    if (index >= 0) plugin->effect()->setParameter(plugin->effect(), index, value);
-    support::TempFolder folder;
-    const std::string png = folder.file("panel.png");
-    if (plugin->dispatch(effVendorSpecific, kBriskletVendorRenderEditorPng, 0, const_cast<char*>(png.c_str())) != 1)
-        return {};
-    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-    Pixels pixels;
-    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(image) == kWidth &&
-        cairo_image_surface_get_height(image) == kHeight) {
-        cairo_surface_flush(image);
-        const unsigned char* data = cairo_image_surface_get_data(image);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                pixels.push_back(
-                    reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(image))[x] & 0xffffffu);
-    }
-    cairo_surface_destroy(image);
-    return pixels;
-}
-
-size_t differing(const Pixels& a, const Pixels& b) {
-    if (a.size() != b.size()) return std::max(a.size(), b.size());
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-    return n;
+    return support::vst2EditorPicture(library, index >= 0 ? support::Values{{index, value}} : support::Values{});
 }
 
 class Gui : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const std::string program = support::findXvfb();
-        if (program.empty()) return;
-        XInitThreads();
-        server = std::make_unique<support::Xvfb>(program);
-        if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
-    }
-    static void TearDownTestSuite() { server.reset(); }
+    static void SetUpTestSuite() { xserver.start(); }
+    static void TearDownTestSuite() { xserver.stop(); }
 
     void SetUp() override {
-        if (!server) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-        ASSERT_FALSE(server->display.empty()) << "Xvfb did not start";
+        if (!xserver.installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+        ASSERT_TRUE(xserver.running()) << "Xvfb did not start";
         fs::copy_file(BRISKLET_CLAP_FILE, folder.file("Brisklet.clap"));
         fs::copy_file(BRISKLET_VST2_FILE, folder.file("Brisklet.so"));
         previousFolder = fs::current_path();
@@ -108,22 +74,13 @@ protected:
     // The window's pixels once they equal `expected`, or as they are after a few seconds of the
     // host's main loop.
     Pixels pixelsWhenShowing(const Pixels& expected) {
-        Display* display = XOpenDisplay(nullptr);
-        Pixels pixels;
-        for (int attempt = 0; attempt < 150 && pixels != expected; ++attempt) {
+        return support::pixelsWhenShowing(window->id(), expected, 150, [&] {
             host->pump(20);
             window->handleEvents();
-            XImage* image = XGetImage(display, window->id(), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-            pixels.clear();
-            for (int y = 0; image && y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xffffffu);
-            if (image) XDestroyImage(image);
-        }
-        XCloseDisplay(display);
-        return pixels;
+        });
     }
 
-    static inline std::unique_ptr<support::Xvfb> server;
+    static inline support::SuiteXServer xserver;
     support::TempFolder folder;
     fs::path previousFolder;
     std::unique_ptr<HostWindow> window;

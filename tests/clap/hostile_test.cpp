@@ -4,10 +4,6 @@
 // a forked child: nothing may crash or hang, no sample may be non-finite, and nothing may be read
 // or written outside the host's buffers.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -18,65 +14,18 @@
 #include <vector>
 
 #include "tests/clap/ClapHost.h"
+#include "tests/support/IsolatedCase.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Outcome = std::string;  // empty when the case passed, else how it failed
-
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-int failedChecks() {
-    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    int failed = 0;
-    for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
-    return failed;
-}
-
-// Runs body in a forked child, so that a crash or a hang fails this case alone and says how.
-Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds = 60) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int failedBefore = failedChecks();
-    const pid_t child = fork();
-    if (child < 0) return "fork failed";
-    if (child == 0) {
-        alarm(timeoutSeconds);
-        body();
-        std::fflush(stdout);
-        _exit(failedChecks() > failedBefore ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : "failed the checks reported above";
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "hung";
-    if (WIFSIGNALED(status)) return std::string("crashed: ") + strsignal(WTERMSIG(status));
-    return "ended oddly";
-}
-
-// size writable bytes followed directly by an inaccessible page: one byte too far crashes.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(size_t size) {
-        pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        const size_t pages = (size + pageSize - 1) / pageSize;
-        length = (pages + 1) * pageSize;
-        base = static_cast<char*>(mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        mprotect(base + pages * pageSize, pageSize, PROT_NONE);
-        bytes = base + pages * pageSize - size;
-    }
-    ~GuardedBytes() { munmap(base, length); }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-    char* data() { return bytes; }
-
-private:
-    size_t pageSize, length;
-    char* base;
-    char* bytes;
-};
+using support::GuardedBytes;
+using support::Outcome;
+using support::runIsolated;
 
 // Two channels of frames samples, each ending at a guard page and starting after a marked margin.
 class GuardedOutput {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/clap/ClapHost.h"
+#include "tests/support/PanelPixels.h"
 #include "tests/support/TempFolder.h"
 #include "tests/windows/Win32Host.h"
 #include "tools/PluginHost.h"
@@ -24,6 +25,15 @@ using namespace win32host;
 namespace {
 
 constexpr int kWidth = 400, kHeight = 100;
+using support::capture;
+using support::differing;
+using support::Pixels;
+
+HWND createHostWindow(int y) {
+    HWND window = support::createHostWindow(40, y);
+    EXPECT_NE(window, nullptr);
+    return window;
+}
 
 class Win32Gui : public ::testing::Test {
 protected:
@@ -40,8 +50,8 @@ protected:
         ASSERT_NE(library->entry, nullptr) << library->error;
         host = std::make_unique<claphost::Host>(*library);
         ASSERT_TRUE(host->create());
-        clapWindow = createHostWindow({40, 40});
-        vstWindow = createHostWindow({40, 200});
+        clapWindow = createHostWindow(40);
+        vstWindow = createHostWindow(200);
     }
     void TearDown() override {
         host.reset();

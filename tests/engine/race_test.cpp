@@ -56,7 +56,8 @@ TEST(Threads, MidiControllersWhileTheEditorRedraws) {
             idles.store(i + 1, std::memory_order_relaxed);
         }
     });
-    for (int b = 0; b < 400; ++b) {
+    // At least 400 blocks, and on until the editor's thread has had its turns as well.
+    for (int b = 0; b < 400 || (idles.load() <= 50 && b < 1000000); ++b) {
         for (int controller = 20; controller <= 44; ++controller) synth.midi(0xB0, controller, (b * 7 + controller) % 128);
         synth.render(256);
     }

@@ -16,7 +16,8 @@ TEST(DebugLog, LongLinesAreCutAt127Characters) {
     const std::string text(300, 't');
     scratch.inside([&] {
         DebugLog::start();
-        DebugLog::writef("%s %s", "line", text.c_str());
+        DebugLog::write("line", text.c_str());
+        DebugLog::flush();
     });
 
     std::ifstream in(scratch.folder.file("debug.log"));

@@ -14,10 +14,6 @@
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -31,70 +27,22 @@
 
 #include "lv2/Ports.h"
 #include "tests/lv2/Lv2Host.h"
+#include "tests/support/IsolatedCase.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Outcome = std::string;  // empty when the case passed, else how it failed
 
-int failedChecks() {
-    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    int failed = 0;
-    for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
-    return failed;
-}
-
-// Runs body in a forked child; a crash, a hang or a failed check there fails the case.
-Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds = 60) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int failedBefore = failedChecks();
-    const pid_t child = fork();
-    if (child < 0) return "fork failed";
-    if (child == 0) {
-        alarm(timeoutSeconds);
-        body();
-        std::fflush(stdout);
-        _exit(failedChecks() > failedBefore ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : "failed the checks reported above";
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "hung";
-    if (WIFSIGNALED(status)) return std::string("crashed: ") + strsignal(WTERMSIG(status));
-    return "ended oddly";
-}
+using support::GuardedBytes;
+using support::Outcome;
+using support::runIsolated;
 
 // Runs body isolated; what is the case's name in a failure.
 void expectClean(const std::function<void()>& body, const std::string& what = "") {
     const Outcome outcome = runIsolated(body);
     EXPECT_TRUE(outcome.empty()) << what << (what.empty() ? "" : ": ") << outcome;
 }
-
-// size bytes followed by an inaccessible page, starting at a multiple of align (8 for atoms, as
-// LV2 hosts align them; 4 for samples): the page begins right after them when size is a multiple.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(size_t size, size_t align = 8) {
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        const size_t aligned = (size + align - 1) / align * align;
-        const size_t pages = (aligned + page - 1) / page;
-        length = (pages + 1) * page;
-        base = static_cast<char*>(mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        mprotect(base + pages * page, page, PROT_NONE);
-        bytes = base + pages * page - aligned;
-    }
-    ~GuardedBytes() { munmap(base, length); }
-    GuardedBytes(const GuardedBytes&) = delete;
-    GuardedBytes& operator=(const GuardedBytes&) = delete;
-    char* data() { return bytes; }
-
-private:
-    size_t length;
-    char* base;
-    char* bytes;
-};
 
 // An event sequence laid out byte by byte, so that a case can make any of its sizes lie.
 class Sequence {
@@ -166,10 +114,10 @@ public:
     // One run of frames over a sequence copied to a guarded buffer, into guarded outputs; the
     // notify port gets notifyBytes. Returns the output's peak (NaN when a sample is not finite).
     float run(uint32_t frames, const Sequence& events, uint32_t notifyBytes = kNotifyBytes) {
-        GuardedBytes in(events.bytes.size());
+        GuardedBytes in(events.bytes.size(), 8);  // atoms 8-byte aligned, as LV2 hosts give them
         std::memcpy(in.data(), events.bytes.data(), events.bytes.size());
         GuardedBytes left(frames * sizeof(float), 4), right(frames * sizeof(float), 4);
-        GuardedBytes notify(notifyBytes < sizeof(LV2_Atom) ? sizeof(LV2_Atom) : notifyBytes);
+        GuardedBytes notify(notifyBytes < sizeof(LV2_Atom) ? sizeof(LV2_Atom) : notifyBytes, 8);
         auto* out = reinterpret_cast<LV2_Atom*>(notify.data());
         out->size = notifyBytes < sizeof(LV2_Atom) ? 0 : notifyBytes - sizeof(LV2_Atom);
         out->type = map(LV2_ATOM__Chunk);

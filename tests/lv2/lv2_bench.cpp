@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/lv2/Lv2Host.h"
+#include "tests/support/BenchRounds.h"
 #include "tools/BenchWorkload.h"
 #include "tools/PluginHost.h"
 
@@ -45,11 +46,6 @@ double playLv2Round(lv2host::World& world, const Song& song) {
     return std::chrono::duration<double>(inPlugin).count() * 1e9 / static_cast<double>(total);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,23 +63,17 @@ int main(int argc, char** argv) {
     for (const BenchWorkload& w : kBenchWorkloads) {
         if (w.voices == 1) continue;
         const Song song = benchWorkload(w.voices, kSeconds);
-        std::vector<double> vst, lv2;
-        for (int round = 0; round <= rounds; ++round) {
-            std::string error;
-            auto host = PluginHost::load(library, error);
-            if (!host) {
-                std::fprintf(stderr, "lv2_bench: %s\n", error.c_str());
-                return 1;
-            }
-            const double v = playBenchRound(*host, song, kSeconds);
-            host.reset();
-            const double l = playLv2Round(world, song);
-            if (round == 0) continue;  // warm-up
-            vst.push_back(v), lv2.push_back(l);
-        }
-        const double vBest = *std::min_element(vst.begin(), vst.end()), lBest = *std::min_element(lv2.begin(), lv2.end());
-        std::printf("%-10s %10.2f / %6.2f ns %10.2f / %6.2f ns %7.3f / %6.3f\n", w.name, vBest, median(vst), lBest,
-                    median(lv2), lBest / vBest, median(lv2) / median(vst));
+        const auto [vst, lv2] = support::alternatingRounds(
+            rounds,
+            [&] {
+                std::string error;
+                auto host = PluginHost::load(library, error);
+                if (!host) std::fprintf(stderr, "lv2_bench: %s\n", error.c_str()), std::exit(1);
+                return playBenchRound(*host, song, kSeconds);
+            },
+            [&] { return playLv2Round(world, song); });
+        std::printf("%-10s %10.2f / %6.2f ns %10.2f / %6.2f ns %7.3f / %6.3f\n", w.name, vst.best(), vst.median(),
+                    lv2.best(), lv2.median(), lv2.best() / vst.best(), lv2.median() / vst.median());
     }
     std::filesystem::current_path(previous);
     return 0;

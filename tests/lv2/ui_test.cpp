@@ -1,7 +1,6 @@
 // The bundle's UI in a small LV2 UI host: Brisklet_ui.so loaded by dlopen and lv2ui_descriptor,
 // its window inside the host's own window on a private Xvfb server, with the features urid:map,
 // ui:parent and ui:touch. The panel is compared pixel for pixel with the VST 2 editor's picture.
-#include <cairo.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
@@ -14,53 +13,28 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "host/vst2/audioeffect.h"
 #include "lv2/Ports.h"
+#include "tests/support/PanelPixels.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempFolder.h"
 #include "tools/HostWindow.h"
-#include "tools/PluginHost.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 enum { kVolume = 0, kPan = 1, kOsc1Form = 4, kVcf1Cutoff = 7, kVcf1FilterType = 9, kLfo1Sync = 18, kDelayTime = 25 };
-constexpr int kWidth = 400, kHeight = 100;
+constexpr int kWidth = support::kPanelWidth, kHeight = support::kPanelHeight;
 
-using Pixels = std::vector<uint32_t>;  // 0xRRGGBB, rows from the top
-using Values = std::vector<std::pair<int, float>>;
+using support::differing;
+using support::Pixels;
+using support::Values;
 
-// The VST 2 editor's picture with the default program's values changed by `values`, as
-// `brisklet editor --png` draws it.
-Pixels editorPicture(const Values& values) {
-    std::string error;
-    std::unique_ptr<PluginHost> plugin = PluginHost::load(BRISKLET_LV2_BUNDLE
-                                                          "/"
-                                                          "Brisklet.so",
-                                                          error);
-    if (!plugin) return {};
-    for (auto [index, value] : values) plugin->effect()->setParameter(plugin->effect(), index, value);
-    support::TempFolder folder;
-    const std::string png = folder.file("panel.png");
-    if (plugin->dispatch(effVendorSpecific, kBriskletVendorRenderEditorPng, 0, const_cast<char*>(png.c_str())) != 1)
-        return {};
-    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-    Pixels pixels;
-    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(image) == kWidth &&
-        cairo_image_surface_get_height(image) == kHeight) {
-        cairo_surface_flush(image);
-        const unsigned char* data = cairo_image_surface_get_data(image);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                pixels.push_back(
-                    reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(image))[x] & 0xffffffu);
-    }
-    cairo_surface_destroy(image);
-    return pixels;
-}
+// The VST 2 editor's picture with the default program's values changed by `values`.
+Pixels editorPicture(const Values& values) { return support::vst2EditorPicture(BRISKLET_LV2_BUNDLE "/Brisklet.so", values); }
 
 // The host's side: its window, its features and what the UI told it.
 class UiHost {
@@ -129,19 +103,19 @@ public:
 
     // The window's pixels once they equal `expected`, or as they are after a few seconds of idling.
     Pixels pixelsWhenShowing(const Pixels& expected) {
-        Display* display = XOpenDisplay(nullptr);
-        Pixels pixels;
-        for (int attempt = 0; attempt < 250 && pixels != expected; ++attempt) {
+        return support::pixelsWhenShowing(window->id(), expected, 250, [&] {
             idle();
             std::this_thread::sleep_for(20ms);
-            XImage* image = XGetImage(display, window->id(), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-            pixels.clear();
-            for (int y = 0; image && y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xffffffu);
-            if (image) XDestroyImage(image);
-        }
+        });
+    }
+
+    // The UI's window's width and height on the server; -1 and -1 when it has none.
+    std::pair<int, int> widgetSize() const {
+        Display* display = XOpenDisplay(nullptr);
+        XWindowAttributes attributes{};
+        const bool found = XGetWindowAttributes(display, reinterpret_cast<uintptr_t>(widget), &attributes);
         XCloseDisplay(display);
-        return pixels;
+        return found ? std::make_pair(attributes.width, attributes.height) : std::make_pair(-1, -1);
     }
 
     LV2_URID urid(const char* uri) {
@@ -213,35 +187,24 @@ ParameterChange parameterChange(UiHost& host, int32_t index, float value) {
     return change;
 }
 
-size_t differing(const Pixels& a, const Pixels& b) {
-    if (a.size() != b.size()) return std::max(a.size(), b.size());
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-    return n;
-}
-
 class Ui : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string program = support::findXvfb();
-        if (program.empty()) return;
-        XInitThreads();
         // At 1x unless a test asks otherwise, whatever the desktop the tests run on.
         for (const char* variable : {"BRISKLET_SCALE", "GDK_SCALE", "QT_SCALE_FACTOR"}) unsetenv(variable);
-        server = std::make_unique<support::Xvfb>(program, "1024x768x24");  // room for the panel at 2x
-        if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
+        xserver.start("1024x768x24");  // room for the panel at 2x
     }
-    static void TearDownTestSuite() { server.reset(); }
+    static void TearDownTestSuite() { xserver.stop(); }
     void SetUp() override {
-        if (!server) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-        ASSERT_FALSE(server->display.empty()) << "Xvfb did not start";
+        if (!xserver.installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+        ASSERT_TRUE(xserver.running()) << "Xvfb did not start";
         ASSERT_NE(host.window, nullptr);
         ASSERT_NE(host.descriptor, nullptr) << dlerror();
         ASSERT_STREQ(host.descriptor->URI, kUiUri);
         ASSERT_NE(host.idleInterface, nullptr);
     }
 
-    static inline std::unique_ptr<support::Xvfb> server;
+    static inline support::SuiteXServer xserver;
     UiHost host;
 };
 
@@ -343,12 +306,7 @@ TEST_F(Ui, TheHostsScaleFactorDrawsThePanelAtThatScale) {
     host.window->resize(800, 200);
     host.scale = 2;
     ASSERT_TRUE(host.open({"map", "parent", "touch", "options"}));
-    Display* display = XOpenDisplay(nullptr);
-    XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(display, reinterpret_cast<uintptr_t>(host.widget), &attributes));
-    XCloseDisplay(display);
-    EXPECT_EQ(attributes.width, 800);
-    EXPECT_EQ(attributes.height, 200);
+    EXPECT_EQ(host.widgetSize(), std::make_pair(800, 200));
 
     host.setPort(kPan, 0.5f);
     support::idleWhile([&] { host.idle(); }, [&] { support::dragPanLeftThenClickSync(host.window->id(), 2); });
@@ -375,12 +333,7 @@ TEST_F(Ui, ANewScaleFactorFromTheHostResizesTheOpenPanel) {
     EXPECT_EQ(options->set(host.handle, change), uint32_t(LV2_OPTIONS_SUCCESS));
     EXPECT_EQ(host.sizes.back(), std::make_pair(800, 200));
     host.idle();
-    Display* display = XOpenDisplay(nullptr);
-    XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(display, reinterpret_cast<uintptr_t>(host.widget), &attributes));
-    XCloseDisplay(display);
-    EXPECT_EQ(attributes.width, 800);
-    EXPECT_EQ(attributes.height, 200);
+    EXPECT_EQ(host.widgetSize(), std::make_pair(800, 200));
     const LV2_Options_Option other[] = {
         {LV2_OPTIONS_INSTANCE, 0, host.urid(LV2_ATOM__Int), sizeof scale, host.urid(LV2_ATOM__Float), &scale},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/Unprivileged.h"
 #include "host/platform/win32.h"
 
 namespace {
@@ -138,15 +139,45 @@ TEST(ProfileWrite, UnwritablePlaceFailsQuietly) {
 }
 
 TEST(ProfileWrite, ReadOnlyFolderFailsQuietly) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     support::TempFolder dir;
     const std::string path = dir.file("Brisklet.ini");
     writeText(path, "[midicc]\nVolume=7\n");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_EQ(WritePrivateProfileStringA("midicc", "Volume", "9", path.c_str()), 0);
-    EXPECT_EQ(WritePrivateProfileStringA("midicc", "Pan", "9", dir.file("new.ini").c_str()), 0);
-    EXPECT_EQ(readInt("midicc", "Volume", 0, path), 7);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                               std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
+    support::inUnprivilegedChild([&] {
+        EXPECT_EQ(WritePrivateProfileStringA("midicc", "Volume", "9", path.c_str()), 0);
+        EXPECT_EQ(WritePrivateProfileStringA("midicc", "Pan", "9", dir.file("new.ini").c_str()), 0);
+        const LPCSTR keys[] = {"Volume", "Pan"}, values[] = {"9", "9"};
+        EXPECT_EQ(platform::writeProfileStrings("midicc", keys, values, 2, path.c_str()), 0);
+        EXPECT_EQ(readInt("midicc", "Volume", 0, path), 7);
+    });
+}
+
+TEST(ProfileKeys, SeveralKeysReadAndWriteAsEachOnItsOwn) {
+    support::TempFolder dir;
+    const std::string path = dir.file("Brisklet.ini");
+    writeText(path, kSettings);
+    const LPCSTR keys[] = {"Volume", "pan", "Missing", "Glide"};
+    const INT defaults[] = {-5, -6, -7, -8};
+    INT values[4] = {};
+    platform::readProfileInts("midicc", keys, defaults, values, 4, path.c_str());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(values[i], readInt("midicc", keys[i], defaults[i], path)) << keys[i];
+
+    const std::string copy = dir.file("copy.ini");
+    writeText(copy, kSettings);
+    const LPCSTR written[] = {"1", "2", "3", "4"};
+    ASSERT_EQ(platform::writeProfileStrings("midicc", keys, written, 4, path.c_str()), 1);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(WritePrivateProfileStringA("midicc", keys[i], written[i], copy.c_str()), 1) << keys[i];
+    EXPECT_EQ(readText(path), readText(copy));
+
+    // A file that already reads so is not written at all: a read-only one then takes it too.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    support::openToAll(dir.path);
+    support::inUnprivilegedChild(
+        [&] { EXPECT_EQ(platform::writeProfileStrings("midicc", keys, written, 4, path.c_str()), 1); });
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The user's own copy of a settings file that cannot be written beside the plug-in.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,6 +49,33 @@ TEST(UserSettingsCopy, LivesInTheUsersConfigurationFolderWhichIsMade) {
         EXPECT_TRUE(fs::is_directory(fs::path(c.expected).parent_path())) << c.expected;
     }
     EXPECT_FALSE(fs::exists("relative")) << "nothing is made relative to the current folder";
+}
+
+// Root may write there, but nothing of a package's folders is ever written: purging the package
+// would leave the file (and its folder) behind, and every new user would inherit it.
+TEST(UserSettingsCopy, APlugInInASystemPrefixOrAFolderOfSomeoneElsesHasOneRootIncluded) {
+    support::TempFolder temp("brisklet-platform-");
+    ScopedVariable config("XDG_CONFIG_HOME", temp.file("config").c_str());
+    const std::string userCopy = temp.file("config/Brisklet/Brisklet.ini");
+    for (const char* beside : {"/usr/lib/vst/Brisklet.ini", "/usr/local/lib/vst/Brisklet.ini",
+                               "/usr/lib/lv2/Brisklet.lv2/Brisklet.ini", "/usr/Brisklet.ini", "/opt/vst/Brisklet.ini"})
+        EXPECT_EQ(platform::userSettingsCopy(beside), userCopy) << beside;
+
+    // A link into a system prefix counts as the folder it leads to (/lib on a merged /usr).
+    fs::create_directory_symlink("/usr/lib", temp.path / "lib");
+    EXPECT_EQ(platform::userSettingsCopy(temp.file("lib/Brisklet.ini").c_str()), userCopy);
+    // Names that only begin like a prefix are not in it.
+    fs::create_directories(temp.path / "usrlocal");
+    EXPECT_EQ(platform::userSettingsCopy(temp.file("usrlocal/Brisklet.ini").c_str()), "");
+
+    // A folder open to all but owned by another user.
+    if (geteuid() == 0) {
+        const fs::path theirs = temp.path / "theirs";
+        fs::create_directories(theirs);
+        fs::permissions(theirs, fs::perms::all);
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(platform::userSettingsCopy((theirs / "Brisklet.ini").c_str()), userCopy);
+    }
 }
 
 }  // namespace

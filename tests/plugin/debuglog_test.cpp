@@ -1,4 +1,8 @@
 // The debug log: "debug.log" in the current folder at construction, one time-stamped line per call.
+#include <chrono>
+#include <limits>
+#include <thread>
+
 #include "PluginFixture.h"
 
 namespace {
@@ -17,25 +21,52 @@ protected:
             if (line[k] < '0' || line[k] > '9') return "<bad stamp>";
         return line.substr(11);
     }
-    std::vector<std::string> texts() {
+    std::vector<std::string> textsNow() {
         std::vector<std::string> result;
         const auto lines = log();
         for (size_t i = 1; i < lines.size(); ++i) result.push_back(textOf(lines[i]));
         return result;
     }
-    bool logged(const std::string& text) {
-        for (const std::string& t : texts())
-            if (t == text) return true;
+    // Waits (generously: the writer flushes within a fraction of a second) until the file holds
+    // a line with this text; false when it never comes.
+    bool waitForLine(const std::string& text) {
+        for (int round = 0; round < 1000; ++round) {
+            for (const std::string& t : textsNow())
+                if (t == text) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return false;
     }
+    // Every line up to now: the plug-in's calls are written in order, so once a marker call made
+    // after them is in the file, so are they. The marker's own line is left out.
+    std::vector<std::string> texts(Instance& plugin) {
+        const int number = kMarker + markers++;
+        plugin.getParameter(number);
+        const std::string marker = "getParameter " + std::to_string(number);
+        EXPECT_TRUE(waitForLine(marker));
+        std::vector<std::string> result = textsNow();
+        result.erase(std::find(result.begin(), result.end(), marker), result.end());
+        return result;
+    }
+    bool logged(Instance& plugin, const std::string& text) {
+        const auto t = texts(plugin);
+        return std::find(t.begin(), t.end(), text) != t.end();
+    }
+    // effVendorSpecific kVendorQuietTrace.
+    static VstIntPtr quiet(Instance& plugin, VstIntPtr value, const char* text = nullptr) {
+        return plugin.dispatch(effVendorSpecific, kVendorQuietTrace, value, const_cast<char*>(text));
+    }
+
+    static constexpr int kMarker = 424242;
+    int markers = 0;
 };
 
 TEST_F(DebugLogTest, AFreshInstanceLogsTheStartAndProgramZero) {
-    create();
+    Instance& plugin = create();
+    const auto t = texts(plugin);
     const auto lines = log();
     ASSERT_GE(lines.size(), 31u);
     EXPECT_EQ(lines[0], "         0--Debug Start--");
-    const auto t = texts();
     auto first = std::find(t.begin(), t.end(), "setProgram 0");
     ASSERT_NE(first, t.end());
     // Selecting program 0 sets every parameter in order with its value.
@@ -71,13 +102,14 @@ TEST_F(DebugLogTest, HostCallsWriteTheirExactLines) {
     plugin.text(effGetEffectName);
     plugin.text(effGetVendorString);
     plugin.text(effGetProductString);
+    const auto t = texts(plugin);
     for (const char* line :
          {"setParameter 7 0.250000", "getParameter 99", "getParameter -3", "setParameter 40 2.000000",
           "getParameterDisplay 5", "getParameterName 7 Vcf1Cutoff", "getParameterLabel 7 ", "setProgram 6",
           "setProgram 300", "getProgramName Vex Base", "getProgramNameIndexed", "copyProgram",
           "getEffectName Brisklet", "getVendorString Tolvix", "getProductString Brisklet"})
-        EXPECT_TRUE(logged(line)) << '"' << line << '"';
-    for (const std::string& text : texts()) EXPECT_NE(text, "<bad stamp>");
+        EXPECT_NE(std::find(t.begin(), t.end(), line), t.end()) << '"' << line << '"';
+    for (const std::string& text : t) EXPECT_NE(text, "<bad stamp>");
 }
 
 TEST_F(DebugLogTest, ProgramNamesAreWrittenLiterally) {
@@ -85,39 +117,129 @@ TEST_F(DebugLogTest, ProgramNamesAreWrittenLiterally) {
     char name[] = "50% %s%d%n";
     plugin.dispatch(effSetProgramName, 0, 0, name);
     plugin.programName();
-    EXPECT_TRUE(logged("setProgramName 50% %s%d%n"));
-    EXPECT_TRUE(logged("getProgramName 50% %s%d%n"));
+    EXPECT_TRUE(logged(plugin, "setProgramName 50% %s%d%n"));
+    EXPECT_TRUE(logged(plugin, "getProgramName 50% %s%d%n"));
 }
 
 TEST_F(DebugLogTest, ALongProgramNameIsLoggedAsFarAsItIsRead) {
     Instance& plugin = create();
     std::string name(300, 'n');
     plugin.dispatch(effSetProgramName, 0, 0, name.data());
-    EXPECT_TRUE(logged("setProgramName " + std::string(23, 'n')));
+    EXPECT_TRUE(logged(plugin, "setProgramName " + std::string(23, 'n')));
     EXPECT_EQ(plugin.programName(), std::string(23, 'n'));
 }
 
 TEST_F(DebugLogTest, ASecondInstanceEmptiesTheFileAndRestartsTheClock) {
     Instance& first = create();
     first.getParameter(99);
-    ASSERT_TRUE(logged("getParameter 99"));
+    ASSERT_TRUE(logged(first, "getParameter 99"));
     Instance& second = create();
-    EXPECT_FALSE(logged("getParameter 99"));
+    EXPECT_FALSE(logged(second, "getParameter 99"));
     EXPECT_EQ(log()[0], "         0--Debug Start--");
     // Both instances now write to the new file.
     first.getParameter(77);
     second.getParameter(88);
-    EXPECT_TRUE(logged("getParameter 77"));
-    EXPECT_TRUE(logged("getParameter 88"));
+    const auto t = texts(second);
+    EXPECT_NE(std::find(t.begin(), t.end(), "getParameter 77"), t.end());
+    EXPECT_NE(std::find(t.begin(), t.end(), "getParameter 88"), t.end());
 }
 
-TEST_F(DebugLogTest, LinesAreOnDiskAtOnce) {
+TEST_F(DebugLogTest, LinesReachTheFileWhileTheInstanceLivesAndAllOfThemAtItsClose) {
     Instance& plugin = create();
     plugin.getParameter(12);
-    // Read while the instance lives: every line has been flushed.
+    EXPECT_TRUE(waitForLine("getParameter 12")) << "the writer puts lines into the file without being asked";
+    plugin.getParameter(13);
+    plugin.close();
+    // Read at once after the close: the close has written what was left.
     const auto lines = log();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(textOf(lines.back()), "getParameter 12");
+    EXPECT_EQ(textOf(lines.back()), "getParameter 13");
+}
+
+TEST_F(DebugLogTest, AnUntracedBatchWritesOneLineWithItsTextAndCount) {
+    Instance& plugin = create();
+    ASSERT_EQ(quiet(plugin, 1), 1);
+    for (int i = 0; i < 256; ++i) plugin.setProgram(i);  // each with its 29 parameters: 7680 calls
+    plugin.getParameter(77);
+    ASSERT_EQ(quiet(plugin, 0, "reading the bank"), 1);
+    plugin.getParameter(78);
+    const auto t = texts(plugin);
+    EXPECT_EQ(std::find(t.begin(), t.end(), "setProgram 255"), t.end());
+    EXPECT_EQ(std::find(t.begin(), t.end(), "getParameter 77"), t.end());
+    const auto summary = std::find(t.begin(), t.end(), "untraced 7681 calls: reading the bank");
+    ASSERT_NE(summary, t.end());
+    ASSERT_NE(summary + 1, t.end());
+    EXPECT_EQ(summary[1], "getParameter 78") << "tracing goes on after the batch";
+}
+
+TEST_F(DebugLogTest, OddUntracedBatchCallsAreHarmless) {
+    Instance& plugin = create();
+    const std::string longText(300, 'q');
+    EXPECT_EQ(quiet(plugin, 0, "no batch running"), 0);
+    for (VstIntPtr odd :
+         {VstIntPtr(2), VstIntPtr(-1), std::numeric_limits<VstIntPtr>::max(), std::numeric_limits<VstIntPtr>::min()})
+        EXPECT_EQ(quiet(plugin, odd), 0) << odd;
+    EXPECT_EQ(quiet(plugin, 1), 1);
+    EXPECT_EQ(quiet(plugin, 1), 1) << "a second begin goes on with the same batch";
+    plugin.getParameter(1);
+    EXPECT_EQ(quiet(plugin, 0, longText.c_str()), 1);
+    EXPECT_EQ(quiet(plugin, 1), 1);
+    EXPECT_EQ(quiet(plugin, 0, nullptr), 1);
+    const auto t = texts(plugin);
+    EXPECT_NE(std::find(t.begin(), t.end(), "untraced 1 calls: " + std::string(63, 'q')), t.end())
+        << "the text is read up to its capacity";
+    EXPECT_NE(std::find(t.begin(), t.end(), "untraced 0 calls"), t.end());
+    EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& x) { return x.rfind("untraced", 0) == 0; }), 2);
+}
+
+TEST_F(DebugLogTest, AnInstanceClosedInsideABatchLeavesTheLogWorking) {
+    Instance& first = create();
+    Instance& second = create();
+    ASSERT_EQ(quiet(first, 1), 1);
+    first.getParameter(5);
+    second.getParameter(6);  // the batch is the first instance's alone
+    first.close();
+    EXPECT_TRUE(logged(second, "getParameter 6"));
+    EXPECT_TRUE(logged(second, "untraced 1 calls"));
+    second.getParameter(7);
+    EXPECT_TRUE(logged(second, "getParameter 7"));
+}
+
+TEST_F(DebugLogTest, AFloodOfLinesIsDroppedWithACountNotWaitedFor) {
+    Instance& plugin = create();
+    constexpr int kCalls = 100000;  // below the size limit
+    for (int i = 0; i < kCalls; ++i) plugin.getParameter(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the queue has room for the marker again
+    const auto t = texts(plugin);
+    long long written = 0, dropped = 0;
+    for (const std::string& text : t) {
+        written += text == "getParameter 1";
+        long long count = 0;
+        if (std::sscanf(text.c_str(), "dropped %lld lines", &count) == 1) dropped += count;
+    }
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(written + dropped, kCalls) << "every line is either in the file or counted as dropped";
+}
+
+TEST_F(DebugLogTest, TheLogStopsAtItsSizeLimitWithOneLineUntilTheNextStart) {
+    Instance& plugin = create();
+    const auto size = [&] { return fs::file_size(file("debug.log")); };
+    // About 27 bytes a line: the limit of a few megabytes takes a few hundred thousand calls.
+    for (int round = 0; round < 1000 && size() < (4u << 20) - 200; ++round) {
+        for (int i = 0; i < 4000; ++i) plugin.getParameter(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    plugin.getParameter(2);
+    plugin.close();
+    const auto t = textsNow();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back().rfind("the log stops here", 0), 0u) << t.back();
+    EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& x) { return x.rfind("the log stops", 0) == 0; }),
+              1);
+    EXPECT_LE(size(), 4u << 20);
+
+    Instance& next = create();
+    EXPECT_TRUE(logged(next, "setProgram 0")) << "the next start writes again";
 }
 
 TEST_F(DebugLogTest, AnUncreatableLogLeavesThePluginWorking) {
@@ -127,6 +249,8 @@ TEST_F(DebugLogTest, AnUncreatableLogLeavesThePluginWorking) {
     ASSERT_NE(plugin.effect, nullptr);
     plugin.setParameter(7, 0.25f);
     EXPECT_FLOAT_EQ(plugin.getParameter(7), 0.25f);
+    EXPECT_EQ(quiet(plugin, 1), 1);
+    EXPECT_EQ(quiet(plugin, 0, "without a log"), 1);
     plugin.setSampleRate(44100.0f);
     EventList list;
     list.controller(0, 7, 127);

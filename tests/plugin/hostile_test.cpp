@@ -15,158 +15,13 @@
 
 #include "PluginFixture.h"
 
-// ---------------------------------------------------------------------------------------------
-// The platform seam of this file: running a case in a process of its own, and memory that ends
-// at an inaccessible page.
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#endif
+#include "tests/support/IsolatedCase.h"
 
 namespace {
 
-// How a case ended: empty when it passed, else how it failed.
-using Outcome = std::string;
-
-#if defined(_WIN32)
-// Each case runs as a process of its own: the test program starts itself again for the running
-// test alone, with BRISKLET_CASE giving the case's number within the test. There every other case
-// is skipped, and the process's exit code tells how the case went.
-Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds = 60) {
-    static const ::testing::TestInfo* test = nullptr;
-    static int number = 0;  // of this case within the running test
-    const ::testing::TestInfo* running = ::testing::UnitTest::GetInstance()->current_test_info();
-    number = running == test ? number + 1 : 0;
-    test = running;
-    if (const char* wanted = std::getenv("BRISKLET_CASE")) {
-        if (std::atoi(wanted) == number) body();
-        return {};
-    }
-    char program[MAX_PATH];
-    GetModuleFileNameA(nullptr, program, sizeof program);
-    std::string command = std::string("\"") + program +
-                          "\" --gtest_catch_exceptions=0 --gtest_filter=" + running->test_suite_name() + "." +
-                          running->name();
-    // The case's temporary files (a copy of the library, its settings and log) go to a folder of
-    // its own, removed here once the process has ended, however it ended.
-    const support::TempFolder scratch("brisklet-case-");
-    char previousTemp[2][MAX_PATH];
-    const char* const tempVariables[2] = {"TMP", "TEMP"};
-    for (int i = 0; i < 2; ++i) {
-        if (!GetEnvironmentVariableA(tempVariables[i], previousTemp[i], MAX_PATH)) previousTemp[i][0] = 0;
-        SetEnvironmentVariableA(tempVariables[i], scratch.path.string().c_str());
-    }
-    SetEnvironmentVariableA("BRISKLET_CASE", std::to_string(number).c_str());
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    // Wine now and then fails to start a process while many come and go: a few more tries.
-    bool started = false;
-    DWORD error = 0;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-        if (attempt) Sleep(200);
-        started =
-            CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
-        if (!started) error = GetLastError();
-    }
-    SetEnvironmentVariableA("BRISKLET_CASE", nullptr);
-    for (int i = 0; i < 2; ++i) SetEnvironmentVariableA(tempVariables[i], previousTemp[i][0] ? previousTemp[i] : nullptr);
-    if (!started) return "could not start the case's process: error " + std::to_string(error);
-    Outcome outcome;
-    if (WaitForSingleObject(child.hProcess, timeoutSeconds * 1000) == WAIT_TIMEOUT) {
-        TerminateProcess(child.hProcess, 1);
-        outcome = "hung: no answer within " + std::to_string(timeoutSeconds) + " s";
-    } else {
-        DWORD code = 0;
-        GetExitCodeProcess(child.hProcess, &code);
-        char crash[48];
-        std::snprintf(crash, sizeof crash, "crashed: exception 0x%08lX", static_cast<unsigned long>(code));
-        outcome = code == 0 ? "" : code == 1 ? "failed the checks reported above" : crash;
-    }
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
-    return outcome;
-}
-
-class GuardedBytes {
-public:
-    explicit GuardedBytes(size_t size) {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        pageSize = info.dwPageSize;
-        const size_t pages = (size + pageSize - 1) / pageSize;
-        base =
-            static_cast<char*>(VirtualAlloc(nullptr, (pages + 1) * pageSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-        DWORD old;
-        VirtualProtect(base + pages * pageSize, pageSize, PAGE_NOACCESS, &old);
-        bytes = base + pages * pageSize - size;
-    }
-    ~GuardedBytes() { VirtualFree(base, 0, MEM_RELEASE); }
-    char* data() { return bytes; }
-
-private:
-    size_t pageSize;
-    char* base;
-    char* bytes;
-};
-#else
-// Failed checks of the running test so far.
-int failedChecks() {
-    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
-    int failed = 0;
-    for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
-    return failed;
-}
-
-// Runs body in a forked child, so that a crash or a hang fails this case alone and says how.
-// The child ends without running destructors, so its temporary files (a copy of the library)
-// go to a folder of the case's own, removed here however the child ended.
-Outcome runIsolated(const std::function<void()>& body, unsigned timeoutSeconds = 60) {
-    const support::TempFolder scratch("brisklet-case-");
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int failedBefore = failedChecks();
-    const pid_t child = fork();
-    if (child < 0) return "fork failed";
-    if (child == 0) {
-        setenv("TMPDIR", scratch.path.c_str(), 1);
-        alarm(timeoutSeconds);
-        body();
-        std::fflush(stdout);
-        _exit(failedChecks() > failedBefore ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : "failed the checks reported above";
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
-        return "hung: no answer within " + std::to_string(timeoutSeconds) + " s";
-    if (WIFSIGNALED(status)) return std::string("crashed: ") + strsignal(WTERMSIG(status));
-    return "ended oddly";
-}
-
-// size writable bytes followed directly by an inaccessible page: one byte too far crashes.
-class GuardedBytes {
-public:
-    explicit GuardedBytes(size_t size) {
-        pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        const size_t pages = (size + pageSize - 1) / pageSize;
-        length = (pages + 1) * pageSize;
-        base = static_cast<char*>(mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        mprotect(base + pages * pageSize, pageSize, PROT_NONE);
-        bytes = base + pages * pageSize - size;
-    }
-    ~GuardedBytes() { munmap(base, length); }
-    char* data() { return bytes; }
-
-private:
-    size_t pageSize, length;
-    char* base;
-    char* bytes;
-};
-#endif
+using support::GuardedBytes;
+using support::Outcome;
+using support::runIsolated;
 
 // ---------------------------------------------------------------------------------------------
 // What the host's buffers must look like afterwards.
@@ -312,6 +167,7 @@ TEST_F(HostileHost, EveryOpcodeTakesOddIndicesValuesAndPointers) {
     for (VstInt32 opcode : {-1, 1000, INT_MIN, INT_MAX}) opcodes.push_back(opcode);
     std::vector<VstInt32> indices(std::begin(kOddIndices), std::end(kOddIndices));
     indices.push_back(kRenderEditorPng);
+    indices.push_back(kVendorQuietTrace);
 
     std::vector<std::pair<std::string, std::function<void()>>> cases;
     for (VstInt32 opcode : opcodes) {
@@ -458,11 +314,19 @@ TEST_F(HostileHost, UnterminatedHostStringsAreReadUpToTheirLength) {
                   EXPECT_EQ(plugin.dispatch(effCanDo, 0, 0, bytes.data()), -1) << text;
               }
           }},
-         {"editor picture path without a terminator", [this] {
+         {"editor picture path without a terminator",
+          [this] {
               Instance& plugin = ready();
               GuardedBytes path(4096);
               std::memset(path.data(), 'p', 4096);
               EXPECT_EQ(plugin.dispatch(effVendorSpecific, kRenderEditorPng, 0, path.data()), 0);
+          }},
+         {"untraced batch's text without a terminator", [this] {
+              Instance& plugin = ready();
+              GuardedBytes text(kVendorQuietTextCapacity);
+              std::memset(text.data(), 'q', kVendorQuietTextCapacity);
+              EXPECT_EQ(plugin.dispatch(effVendorSpecific, kVendorQuietTrace, 1), 1);
+              EXPECT_EQ(plugin.dispatch(effVendorSpecific, kVendorQuietTrace, 0, text.data()), 1);
           }}});
 }
 
@@ -933,6 +797,43 @@ TEST_F(Threads, EightInstancesOnEightThreadsRenderWhatEachRendersAlone) {
         EXPECT_TRUE(together[i] == alone[i]) << "instance " << i << " on program " << kScripts[i].program;
         plugins[i].close();
     }
+}
+
+// Traced calls from several threads at once, among them batches that leave calls untraced: every
+// call is in the log as a whole line, counted as dropped, or counted in its batch's line.
+TEST_F(Threads, TracedCallsFromManyThreadsAreWrittenWholeOrCounted) {
+    prepare();
+    load();
+    std::vector<Instance> plugins;
+    for (int i = 0; i < 4; ++i) plugins.push_back(Instance{createRaw(steadyHost)});
+    constexpr int kCalls = 20000;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            Instance& plugin = plugins[i];
+            // The fourth thread leaves every other call untraced, each in a batch of its own (a
+            // batch's line dropped from a full queue then counts for just its one call).
+            for (int call = 0; call < kCalls; ++call) {
+                const bool quiet = i == 3 && call % 2 == 1;
+                if (quiet) plugin.dispatch(effVendorSpecific, kVendorQuietTrace, 1);
+                plugin.getParameter(100 + i);
+                if (quiet) plugin.dispatch(effVendorSpecific, kVendorQuietTrace, 0);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (Instance& plugin : plugins) plugin.close();
+
+    long long written = 0, dropped = 0, untraced = 0;
+    for (const std::string& line : readLines(file("debug.log"))) {
+        long long n = 0;
+        int index = 0;
+        const char* text = line.size() > 11 ? line.c_str() + 11 : "";
+        if (std::sscanf(text, "getParameter %d", &index) == 1 && index >= 100) written += 1;
+        else if (std::sscanf(text, "dropped %lld lines", &n) == 1) dropped += n;
+        else if (std::sscanf(text, "untraced %lld calls", &n) == 1) untraced += n;
+    }
+    EXPECT_EQ(written + dropped + untraced, 4LL * kCalls)
+        << written << " written, " << dropped << " dropped, " << untraced << " untraced";
 }
 
 }  // namespace

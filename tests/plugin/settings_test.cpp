@@ -25,9 +25,10 @@ protected:
 
     // In a child process that cannot write into the library's folder (made read-only; as "nobody"
     // when the tests run as root, who writes anywhere), creates an instance from inside logFolder,
-    // sends controller `number` and closes the instance. Returns the indexes of the parameters the
-    // controller moved, or "<died>" when the child did not end by itself.
-    std::string movedInChild(int number, const fs::path& logFolder) {
+    // sends controller `number` and closes the instance, as many times as `instances` says, with its
+    // standard error in `errors` when given. Returns the indexes of the parameters the controller
+    // moved (in the last instance), or "<died>" when the child did not end by itself.
+    std::string movedInChild(int number, const fs::path& logFolder, const fs::path& errors = {}, int instances = 1) {
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
         int channel[2];
@@ -36,18 +37,22 @@ protected:
         if (child == 0) {
             close(channel[0]);
             std::string moved = "<refused>";
+            if (!errors.empty() && !std::freopen(errors.c_str(), "w", stderr)) _exit(1);
             const bool dropped =
                 geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0);
             if (dropped && chdir(logFolder.c_str()) == 0 && loaded.open(library.string())) {
-                Instance plugin{loaded.entry()(support::hostCallback)};
-                plugin.setSampleRate(44100.0f);
-                host.clearRecords();
-                controller(plugin, number, 0);
-                moved.clear();
-                for (const auto& automation : host.automated)
-                    moved += (moved.empty() ? "" : " ") + std::to_string(automation.index);
-                plugin.close();
+                for (int round = 0; round < instances; ++round) {
+                    Instance plugin{loaded.entry()(support::hostCallback)};
+                    plugin.setSampleRate(44100.0f);
+                    host.clearRecords();
+                    controller(plugin, number, 0);
+                    moved.clear();
+                    for (const auto& automation : host.automated)
+                        moved += (moved.empty() ? "" : " ") + std::to_string(automation.index);
+                    plugin.close();
+                }
             }
+            std::fflush(stderr);
             [[maybe_unused]] const ssize_t written = write(channel[1], moved.data(), moved.size());
             _exit(0);
         }
@@ -218,22 +223,17 @@ TEST_F(SettingsTest, AnUnusableSettingsFileLeavesTheDefaults) {
     EXPECT_TRUE(fs::is_directory(file("Brisklet.ini")));
 }
 
+#if !defined(_WIN32)
 TEST_F(SettingsTest, AReadOnlyFolderKeepsTheOldFile) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "a folder's read-only attribute does not stop writes into it on Windows";
-#else
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-#endif
     prepare();
     writeText(file("Brisklet.ini"), "[midicc]\nPan=12\n");
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    Instance& plugin = ready();
-    controller(plugin, 12, 0);
-    EXPECT_FLOAT_EQ(plugin.getParameter(1), 0.0f);
-    plugin.close();
-    fs::permissions(folder, fs::perms::owner_all);
+    openToAll(config.path);
+    support::TempFolder logs("brisklet-logs-");
+    openToAll(logs.path);
+    EXPECT_EQ(movedInChild(12, logs.path), "1");
     EXPECT_EQ(readLines(file("Brisklet.ini")).size(), 2u);
 }
+#endif
 
 TEST_F(SettingsTest, ControllerNineteenMovesOnlyTheBendParameter) {
     Instance& plugin = ready();
@@ -299,6 +299,23 @@ TEST_F(SettingsTest, WhenNoFolderCanBeWrittenTheMapStaysAndTheLogSaysSoOnce) {
     for (const std::string& line : readLines(logs.path / "debug.log"))
         reports += line.find("cannot write settings file") != std::string::npos;
     EXPECT_EQ(reports, 1);
+}
+
+TEST_F(SettingsTest, WhenNeitherTheSettingsNorTheLogCanBeWrittenStandardErrorSaysSoOnce) {
+    prepare();
+    fs::permissions(config.path,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+    support::TempFolder logs("brisklet-logs-");
+    fs::permissions(logs.path, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);  // no debug.log either
+    support::TempFolder kept("brisklet-stderr-");
+    const fs::path errors = kept.path / "stderr.txt";
+
+    EXPECT_EQ(movedInChild(23, logs.path, errors, 2), "7");
+    EXPECT_FALSE(fs::exists(logs.path / "debug.log"));
+    const auto lines = readLines(errors);
+    ASSERT_EQ(lines.size(), 1u) << "said once for the two instances";
+    EXPECT_EQ(lines[0], "Brisklet: cannot write settings file " + userCopy().string());
 }
 
 TEST_F(SettingsTest, AWritableFolderLeavesTheUsersCopyAlone) {

@@ -9,13 +9,34 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "tests/support/Xvfb.h"
 
 namespace support {
+
+// The private server a suite of window tests shares: started before its first test, DISPLAY
+// naming it, and stopped after its last. Each test skips where Xvfb is not installed.
+class SuiteXServer {
+public:
+    void start(const char* screen = "640x480x24") {
+        const std::string program = findXvfb();
+        if (program.empty()) return;
+        XInitThreads();
+        server = std::make_unique<Xvfb>(program, screen);
+        if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
+    }
+    void stop() { server.reset(); }
+    bool installed() const { return server != nullptr; }
+    bool running() const { return server && !server->display.empty(); }
+
+private:
+    std::unique_ptr<Xvfb> server;
+};
 
 // Pointer actions on the server, from a second connection on another thread, as a user would.
 // Positions are in the window's coordinates, where it was when the user came (the window may go

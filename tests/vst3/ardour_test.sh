@@ -10,6 +10,8 @@
 # folder with a private HOME, removed at the end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/ardour-session.sh
+source "$here/../../scripts/ardour-session.sh"
 bundle=$1 brisklet=$2
 for tool in ardour7-lua /usr/lib/ardour7/ardour-vst3-scanner; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (Debian package ardour)"; exit 1; }
@@ -53,23 +55,10 @@ touch_bundle() { find "$work/vst3" -exec touch -h -d 2001-01-01 {} +; }
 step make "rm -rf '$work/session'; touch_bundle" ardour7-lua "$here/ardour/make_session.lua" "$work/session" session
 touch_bundle
 
-# The region: a format-0 MIDI file (1920 ticks a beat) holding A4 for four beats (2 s at 120 BPM),
-# placed at 0 with the session range set to 3 s (superclock: 5880 ticks a frame at 48 kHz).
-file=$work/session/session.ardour
-mkdir -p "$work/session/interchange/session/midifiles"
+# The region: a format-0 MIDI file (1920 ticks a beat) holding A4 for four beats (2 s at 120 BPM).
 printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x07\x80MTrk\x00\x00\x00\x0d\x00\x90\x45\x64\xbc\x00\x80\x45\x00\x00\xff\x2f\x00' \
-  >"$work/session/interchange/session/midifiles/Synth-1.mid"
-r='name="Synth-1" muted="0" opaque="1" locked="0" video-locked="0" automatic="0" whole-file="W"'
-r+=' import="0" external="0" sync-marked="0" left-of-split="0" right-of-split="0" hidden="0"'
-r+=' position-locked="0" valid-transients="0" start="b0" length="b7680@b0" position="b0" sync-position="b0"'
-r+=' ancestral-start="b0" ancestral-length="b0@b0" stretch="1" shift="1" layering-index="0" tags=""'
-r+=' type="midi" first-edit="nothing" source-0="90001" master-source-0="90001"'
-sed -i -e 's|<Sources/>|<Sources><Source name="Synth-1.mid" type="midi" flags="" id="90001" origin=""/></Sources>|' \
-  -e "s|<Regions/>|<Regions><Region ${r/W/1} id=\"90002\"/></Regions>|" \
-  -e "s|\(<Playlist [^>]*name=\"Synth\" type=\"midi\"[^>/]*\)/>|\1><Region ${r/W/0} id=\"90003\"/></Playlist>|" \
-  -e 's|<Locations/>|<Locations><Location id="90004" name="session" start="a0" end="a846720000" flags="IsSessionRange" locked="0" timestamp="0" cue="0"/></Locations>|' \
-  "$file"
-grep -q 'id="90003"' "$file" && grep -q 'id="90004"' "$file" || { echo "cannot add the region to $file"; exit 1; }
+  >"$work/a4.mid"
+add_midi_region "$work/session" "$work/a4.mid"
 cp -a "$work/session" "$work/saved"
 
 # The names Ardour must list: the VST 2 build's ("None" for those that `info` sums up in a range).

@@ -2,7 +2,6 @@
 // Xvfb server, idled by the run loop the host's frame offers, compared pixel for pixel with the
 // VST 2 editor's picture; host automation and program changes show, a drag reaches the host's
 // component handler, and the view outlives its plug-in safely.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,12 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "host/vst2/audioeffect.h"
+#include "tests/support/PanelPixels.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/vst3/Vst3Host.h"
 #include "tools/HostWindow.h"
-#include "tools/PluginHost.h"
 
 namespace fs = std::filesystem;
 using namespace vst3host;
@@ -26,59 +24,25 @@ namespace {
 
 enum { kVolume = 0, kPan = 1, kOsc1Form = 4, kVcf1Cutoff = 7, kLfo1Sync = 18 };
 constexpr ParamID kProgramParam = 29;
-constexpr int kWidth = 400, kHeight = 100;
+constexpr int kWidth = support::kPanelWidth, kHeight = support::kPanelHeight;
 
-using Pixels = std::vector<uint32_t>;  // 0xRRGGBB, rows from the top
-using Values = std::vector<std::pair<int, float>>;
+using support::differing;
+using support::Pixels;
+using support::Values;
 
-// The VST 2 editor's picture at program `program` with `values` changed, as `brisklet editor --png`
-// draws it.
+// The VST 2 editor's picture at program `program` with `values` changed.
 Pixels editorPicture(int program, const Values& values) {
-    std::string error;
-    std::unique_ptr<PluginHost> plugin = PluginHost::load(BRISKLET_VST2_LIBRARY, error);
-    if (!plugin) return {};
-    plugin->dispatch(effSetProgram, 0, program);
-    for (auto [index, value] : values) plugin->effect()->setParameter(plugin->effect(), index, value);
-    support::TempFolder folder;
-    const std::string png = folder.file("panel.png");
-    if (plugin->dispatch(effVendorSpecific, kBriskletVendorRenderEditorPng, 0, const_cast<char*>(png.c_str())) != 1)
-        return {};
-    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-    Pixels pixels;
-    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(image) == kWidth &&
-        cairo_image_surface_get_height(image) == kHeight) {
-        cairo_surface_flush(image);
-        const unsigned char* data = cairo_image_surface_get_data(image);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                pixels.push_back(
-                    reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(image))[x] & 0xffffffu);
-    }
-    cairo_surface_destroy(image);
-    return pixels;
-}
-
-size_t differing(const Pixels& a, const Pixels& b) {
-    if (a.size() != b.size()) return std::max(a.size(), b.size());
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-    return n;
+    return support::vst2EditorPicture(BRISKLET_VST2_LIBRARY, values, program);
 }
 
 class Editor : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const std::string program = support::findXvfb();
-        if (program.empty()) return;
-        XInitThreads();
-        server = std::make_unique<support::Xvfb>(program);
-        if (!server->display.empty()) setenv("DISPLAY", server->display.c_str(), 1);
-    }
-    static void TearDownTestSuite() { server.reset(); }
+    static void SetUpTestSuite() { xserver.start(); }
+    static void TearDownTestSuite() { xserver.stop(); }
 
     void SetUp() override {
-        if (!server) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-        ASSERT_FALSE(server->display.empty()) << "Xvfb did not start";
+        if (!xserver.installed()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+        ASSERT_TRUE(xserver.running()) << "Xvfb did not start";
         fs::copy(BRISKLET_VST3_BUNDLE, folder.path / "Brisklet.vst3", fs::copy_options::recursive);
         previousFolder = fs::current_path();
         fs::current_path(folder.path);
@@ -120,22 +84,13 @@ protected:
 
     // The window's pixels once they equal `expected`, or as they are after a few seconds of idling.
     Pixels pixelsWhenShowing(const Pixels& expected) {
-        Display* display = XOpenDisplay(nullptr);
-        Pixels pixels;
-        for (int attempt = 0; attempt < 250 && pixels != expected; ++attempt) {
+        return support::pixelsWhenShowing(window->id(), expected, 250, [&] {
             idle();
             std::this_thread::sleep_for(20ms);
-            XImage* image = XGetImage(display, window->id(), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-            pixels.clear();
-            for (int y = 0; image && y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) pixels.push_back(XGetPixel(image, x, y) & 0xffffffu);
-            if (image) XDestroyImage(image);
-        }
-        XCloseDisplay(display);
-        return pixels;
+        });
     }
 
-    static inline std::unique_ptr<support::Xvfb> server;
+    static inline support::SuiteXServer xserver;
     support::TempFolder folder{"brisklet-vst3-editor-"};
     fs::path previousFolder;
     std::unique_ptr<Module> module;

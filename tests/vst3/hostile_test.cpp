@@ -5,10 +5,6 @@
 // output buffers ending at an inaccessible page: no case may crash, hang, write a sample that is
 // not finite, or write past a buffer.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -18,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/IsolatedCase.h"
 #include "tests/support/TempFolder.h"
 #include "tests/vst3/Vst3Host.h"
 
@@ -28,59 +25,25 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-int failedChecks() {
-    const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
-    int failed = 0;
-    for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
-    return failed;
-}
-
-// Runs body in a forked child; empty when it passed, else how it failed.
-std::string runIsolated(const std::function<void()>& body, unsigned timeoutSeconds = 60) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int failedBefore = failedChecks();
-    const pid_t child = fork();
-    if (child < 0) return "fork failed";
-    if (child == 0) {
-        alarm(timeoutSeconds);
-        body();
-        std::fflush(stdout);
-        _exit(failedChecks() > failedBefore ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : "failed the checks reported above";
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "hung";
-    if (WIFSIGNALED(status)) return std::string("crashed: ") + strsignal(WTERMSIG(status));
-    return "ended oddly";
-}
+using support::runIsolated;
 
 // count floats followed directly by an inaccessible page, filled with a marker that is not finite.
 class GuardedFloats {
 public:
-    explicit GuardedFloats(size_t count) : count(count) {
-        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        const size_t pages = (count * sizeof(float) + page - 1) / page;
-        length = (pages + 1) * page;
-        base = static_cast<char*>(mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        mprotect(base + pages * page, page, PROT_NONE);
-        floats = reinterpret_cast<float*>(base + pages * page) - count;
-        for (size_t i = 0; i < count; ++i) floats[i] = std::numeric_limits<float>::quiet_NaN();
+    explicit GuardedFloats(size_t count) : count(count), bytes(count * sizeof(float)) {
+        for (size_t i = 0; i < count; ++i) data()[i] = std::numeric_limits<float>::quiet_NaN();
     }
-    ~GuardedFloats() { munmap(base, length); }
-    float* data() { return floats; }
+    float* data() { return reinterpret_cast<float*>(bytes.data()); }
     // Every sample written and finite.
-    bool allFinite() const {
+    bool allFinite() {
         for (size_t i = 0; i < count; ++i)
-            if (!std::isfinite(floats[i])) return false;
+            if (!std::isfinite(data()[i])) return false;
         return true;
     }
 
 private:
-    size_t count, length;
-    char* base;
-    float* floats;
+    size_t count;
+    support::GuardedBytes bytes;
 };
 
 // A process call into guarded buffers of frames samples.

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/EventList.h"
+#include "tests/support/BenchRounds.h"
 #include "tests/support/TempFolder.h"
 #include "tests/vst3/Vst3Host.h"
 #include "tools/BenchWorkload.h"
@@ -32,32 +32,6 @@ void eventsOf(const Song& song, size_t& next, int64_t pos, int frames, Add add) 
         const SongEvent& e = song.events[next];
         if (e.program < 0) add(static_cast<int>(std::max<int64_t>(e.frame - pos, 0)), e.data);
     }
-}
-
-double vst2Round(const std::string& library, const Song& song, int block) {
-    std::string error;
-    auto host = PluginHost::load(library, error);
-    if (!host) std::fprintf(stderr, "vst3_bench: %s\n", error.c_str()), std::exit(1);
-    host->setTransport(kBenchRate, 120, true);
-    host->resume(kBenchRate, block);
-    std::vector<float> l(block), r(block);
-    float* outputs[2] = {l.data(), r.data()};
-    support::EventList list;
-    const int64_t total = static_cast<int64_t>(kSeconds * kBenchRate);
-    size_t next = 0;
-    Clock::duration inPlugin{};
-    for (int64_t pos = 0; pos < total; pos += block) {
-        const int frames = static_cast<int>(std::min<int64_t>(block, total - pos));
-        list.clear();
-        eventsOf(song, next, pos, frames, [&](int at, const uint8_t* d) { list.midi(at, d[0], d[1], d[2]); });
-        VstEvents* events = list.empty() ? nullptr : list.get();
-        const auto start = Clock::now();
-        if (events) host->dispatch(effProcessEvents, 0, 0, events);
-        host->effect()->processReplacing(host->effect(), nullptr, outputs, frames);
-        inPlugin += Clock::now() - start;
-        host->advanceTransport(frames);
-    }
-    return std::chrono::duration<double>(inPlugin).count() * 1e9 / static_cast<double>(total);
 }
 
 double vst3Round(vst3host::Module& module, const Song& song, int block) {
@@ -91,11 +65,6 @@ double vst3Round(vst3host::Module& module, const Song& song, int block) {
     return std::chrono::duration<double>(inPlugin).count() * 1e9 / static_cast<double>(total);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,18 +87,11 @@ int main(int argc, char** argv) {
         for (const BenchWorkload& w : kBenchWorkloads) {
             if (w.voices == 1) continue;
             const Song song = benchWorkload(w.voices, kSeconds);
-            std::vector<double> v2, v3;
-            for (int round = 0; round <= rounds; ++round) {
-                // The two take turns at going first, so that neither always runs on a warmer cache.
-                double a = 0, b = 0;
-                if (round % 2) a = vst2Round(library, song, block), b = vst3Round(*module, song, block);
-                else b = vst3Round(*module, song, block), a = vst2Round(library, song, block);
-                if (round == 0) continue;  // warm-up
-                v2.push_back(a), v3.push_back(b);
-            }
-            const double best2 = *std::min_element(v2.begin(), v2.end()), best3 = *std::min_element(v3.begin(), v3.end());
-            std::printf("%-10s %6d %10.2f / %6.2f ns %10.2f / %6.2f ns %7.3f / %6.3f\n", w.name, block, best2, median(v2),
-                        best3, median(v3), best3 / best2, median(v3) / median(v2));
+            const auto [v2, v3] = support::alternatingRounds(
+                rounds, [&] { return support::vst2Round(library, song, block, kSeconds, kBenchRate, 120); },
+                [&] { return vst3Round(*module, song, block); });
+            std::printf("%-10s %6d %10.2f / %6.2f ns %10.2f / %6.2f ns %7.3f / %6.3f\n", w.name, block, v2.best(),
+                        v2.median(), v3.best(), v3.median(), v3.best() / v2.best(), v3.median() / v2.median());
         }
     }
     module.reset();

@@ -16,6 +16,7 @@
 #include "binding/BankState.h"
 #include "tests/support/EventList.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Vst2Reference.h"
 #include "tests/vst3/Vst3Host.h"
 #include "tools/Demo.h"
 #include "tools/HostQueries.h"
@@ -32,55 +33,19 @@ constexpr ParamID kProgramParam = 29;
 constexpr ParamID kFirstControllerParam = 30;
 constexpr ParamID kPitchBendParam = 158;
 
-struct Midi {
-    uint32_t frame;
-    uint8_t status, d1, d2;
-};
-struct Change {
-    uint32_t frame;
-    int param;
-    float value;
-};
-// One block: its length, its MIDI, its parameter changes and the program to switch to before it.
-struct Block {
-    uint32_t frames;
-    std::vector<Midi> midi;
-    int program = -1;
-    std::vector<Change> changes;
-};
-using Script = std::vector<Block>;
+using support::Block;
+using support::Change;
+using support::energy;
+using support::firstDifference;
+using support::Midi;
+using support::Script;
+using Sound = support::Stereo;
 
-struct Sound {
-    std::vector<float> left, right;
-    void append(const float* l, const float* r, uint32_t frames) {
-        left.insert(left.end(), l, l + frames);
-        right.insert(right.end(), r, r + frames);
-    }
-};
-
-long firstDifference(const Sound& a, const Sound& b) {
-    if (a.left.size() != b.left.size()) return 0;
-    for (size_t i = 0; i < a.left.size(); ++i)
-        if (std::memcmp(&a.left[i], &b.left[i], sizeof(float)) || std::memcmp(&a.right[i], &b.right[i], sizeof(float)))
-            return static_cast<long>(i);
-    return -1;
-}
-
-double energy(const Sound& s) {
-    double sum = 0;
-    for (size_t i = 0; i < s.left.size(); ++i) sum += double(s.left[i]) * s.left[i] + double(s.right[i]) * s.right[i];
-    return sum;
-}
-
-// Three notes at odd frames, the wheel and the bend moved, the notes released and dying away.
+// The shared phrase with its events moved within the block, as hosts give them.
 Script phrase(uint32_t blockFrames = 512, int program = -1) {
-    Script s;
-    for (int i = 0; i < 120; ++i) s.push_back({blockFrames, {}, i == 0 ? program : -1, {}});
-    s[0].midi = {{0, 0x90, 60, 100}, {37, 0x90, 64, 90}, {blockFrames - 1, 0x90, 67, 80}};
-    s[10].midi = {{100, 0xB0, 1, 90}, {300, 0xE0, 0x00, 0x50}};
-    s[30].midi = {{5, 0x80, 60, 0}, {6, 0x80, 64, 0}, {7, 0x90, 67, 0}};
+    Script s = support::phrase(blockFrames, program);
     for (Block& b : s)
-        for (Midi& m : b.midi) m.frame = std::min(m.frame, blockFrames - 1);  // within the block, as hosts give it
+        for (Midi& m : b.midi) m.frame = std::min(m.frame, blockFrames - 1);
     return s;
 }
 
@@ -137,32 +102,7 @@ protected:
     // The VST 2 rendering of a script: a block's program switch before it, its changes splitting
     // it at their frames, its MIDI in one list; a rolling transport at tempo.
     static Sound renderVst(PluginHost& host, const Script& script, double tempo) {
-        host.rewindTransport();
-        host.setTransport(kRate, tempo, tempo > 0);
-        host.resume(kRate, 4096);
-        std::vector<float> l(4096), r(4096);
-        support::EventList list;
-        Sound out;
-        for (const Block& b : script) {
-            if (b.program >= 0) host.dispatch(effSetProgram, 0, b.program);
-            list.clear();
-            for (const Midi& m : b.midi) list.midi(static_cast<int>(m.frame), m.status, m.d1, m.d2);
-            if (!list.empty()) host.dispatch(effProcessEvents, 0, 0, list.get());
-            uint32_t from = 0;
-            auto play = [&](uint32_t to) {
-                float* outputs[2] = {l.data() + from, r.data() + from};
-                host.effect()->processReplacing(host.effect(), nullptr, outputs, static_cast<VstInt32>(to - from));
-                host.advanceTransport(static_cast<int>(to - from));
-                from = to;
-            };
-            for (const Change& c : b.changes) {
-                if (c.frame > from) play(c.frame);
-                host.effect()->setParameter(host.effect(), c.param, c.value);
-            }
-            play(b.frames);
-            out.append(l.data(), r.data(), b.frames);
-        }
-        return out;
+        return support::renderVst(host, script, tempo, kRate, 4096);
     }
 
     // The VST 3 rendering of the same script: notes as note events, controllers and bend through
@@ -283,18 +223,7 @@ TEST_F(Vst3Test, DemoSoundsAsInTheVst2Build) {
     PluginHost& host = newVst();
     const Song song = makeDemoSong(kRate, [&](const std::string& name) { return findProgram(host, name); });
     RenderSettings settings;
-    Script script;
-    const int64_t total = songFrames(song, settings);
-    size_t next = 0;
-    for (int64_t pos = 0; pos < total; pos += settings.blockSize) {
-        Block b{static_cast<uint32_t>(std::min<int64_t>(settings.blockSize, total - pos)), {}, -1, {}};
-        for (; next < song.events.size() && song.events[next].frame < pos + b.frames; ++next) {
-            const SongEvent& e = song.events[next];
-            if (e.program >= 0) b.program = e.program;
-            else b.midi.push_back({static_cast<uint32_t>(std::max<int64_t>(e.frame - pos, 0)), e.data[0], e.data[1], e.data[2]});
-        }
-        script.push_back(b);
-    }
+    const Script script = support::songScript(song, settings);
     const double tempo = song.tempos.front().bpm;
     const Sound expected = renderVst(host, script, tempo);
     const Sound played = renderVst3(newInstance(), script, tempo);

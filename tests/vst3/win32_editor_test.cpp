@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PanelPixels.h"
 #include "tests/support/TempFolder.h"
 #include "tests/vst3/Vst3Host.h"
 #include "tests/windows/Win32Host.h"
@@ -22,10 +23,19 @@
 namespace fs = std::filesystem;
 using namespace vst3host;
 using namespace win32host;
+using support::capture;
+using support::differing;
+using support::Pixels;
 
 namespace {
 
 enum { kVolume = 0, kPan = 1, kLfo1Sync = 18 };
+
+HWND createHostWindow(int x, int y) {
+    HWND window = support::createHostWindow(x, y);
+    EXPECT_NE(window, nullptr);
+    return window;
+}
 
 class Win32Editor : public ::testing::Test {
 protected:
@@ -44,7 +54,7 @@ protected:
         instance = Instance::create(*module, error);
         ASSERT_NE(instance, nullptr) << error;
         ASSERT_TRUE(instance->start(44100, 512));
-        hostWindow = createHostWindow({40, 40});
+        hostWindow = createHostWindow(40, 40);
     }
     void TearDown() override {
         if (view) view->release();
@@ -76,7 +86,7 @@ protected:
         std::unique_ptr<PluginHost> reference = PluginHost::load((folder.path / "vst2" / "Brisklet.dll").string(), error);
         EXPECT_NE(reference, nullptr) << error;
         if (reference == nullptr) return {};
-        const HWND window = createHostWindow({40, 200});
+        const HWND window = createHostWindow(40, 200);
         Pixels pixels;
         if (reference->dispatch(effEditOpen, 0, 0, window) == 1) {
             for (int i = 0; i < 20; ++i) {
@@ -184,7 +194,7 @@ TEST_F(Win32Editor, TheHostDestroyingItsWindowFirstThenReopening) {
     DestroyWindow(hostWindow);
     pumpMessages(5);
     EXPECT_EQ(view->removed(), kResultOk);
-    hostWindow = createHostWindow({40, 40});
+    hostWindow = createHostWindow(40, 40);
     ASSERT_EQ(view->attached(hostWindow, kPlatformTypeHWND), kResultOk);
     pumpMessages(10);
     const HWND child = FindWindowExA(hostWindow, nullptr, nullptr, nullptr);

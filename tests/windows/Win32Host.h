@@ -1,6 +1,6 @@
-// The Win32 host's side of an editor test under Wine with an X display: the host's top-level
-// window, its message loop, the pixels a window shows, and a user's hand on the mouse through the
-// window system's input queue.
+// The Win32 host's side of an editor test under Wine with an X display, beside its window and
+// the pixels it shows (tests/support/PanelPixels.h): its message loop, and a user's hand on the
+// mouse through the window system's input queue.
 #pragma once
 
 #include <windows.h>
@@ -8,32 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <thread>
-#include <vector>
 
 namespace win32host {
-
-using Pixels = std::vector<uint32_t>;  // 0xRRGGBB, rows from the top
-
-// A plain popup at `at` on the screen whose client area is width x height.
-inline HWND createHostWindow(POINT at, int width = 400, int height = 100) {
-    static const ATOM hostClass = [] {
-        WNDCLASSEXA c{};
-        c.cbSize = sizeof(c);
-        c.lpfnWndProc = DefWindowProcA;
-        c.hInstance = GetModuleHandleA(nullptr);
-        c.lpszClassName = "BriskletWin32TestHost";
-        return RegisterClassExA(&c);
-    }();
-    EXPECT_NE(hostClass, 0);
-    HWND window = CreateWindowExA(0, "BriskletWin32TestHost", "Brisklet test host",
-                                  WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, at.x, at.y, width, height, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-    EXPECT_NE(window, nullptr);
-    return window;
-}
 
 // The host's GUI loop: `turns` rounds of its messages (timers among them), 10 ms apart.
 inline void pumpMessages(int turns = 1) {
@@ -45,33 +23,6 @@ inline void pumpMessages(int turns = 1) {
         }
         Sleep(10);
     }
-}
-
-// The pixels of a window as shown: BitBlt from its DC into a top-down 32-bit DIB.
-inline Pixels capture(HWND window, int width = 400, int height = 100) {
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC memory = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(memory, dib);
-    HDC screen = GetDC(window);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    ReleaseDC(window, screen);
-    GdiFlush();
-    Pixels pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + width * height);
-    for (uint32_t& p : pixels) p &= 0xffffff;
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(dib);
-    return pixels;
-}
-
-inline size_t differing(const Pixels& a, const Pixels& b) {
-    if (a.size() != b.size()) return a.size() > b.size() ? a.size() : b.size();
-    size_t n = 0;
-    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-    return n;
 }
 
 // A user's hand on the mouse, through SendInput; its points are in the window's client area.

@@ -15,6 +15,7 @@
 #include "host/gui/gdi/PngFile.h"
 #include "host/vst2/audioeffect.h"
 #include "tests/plugin/PluginFixture.h"
+#include "tests/support/PanelPixels.h"
 #include "tests/windows/MisalignedCall.h"
 
 namespace {
@@ -30,7 +31,7 @@ const POINT kDragHeld{400, 25};
 const RECT kVolumeKnob{370, 15, 390, 35};
 const RECT kVolumeReadout{360, 35, 400, 55};  // the readout's text box, against the right edge
 
-using Pixels = std::vector<uint32_t>;  // 0xRRGGBB, rows from the top, kWidth x kHeight
+using support::Pixels;  // kWidth x kHeight
 
 bool inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
@@ -131,40 +132,11 @@ Pixels readPng(const std::string& name, int width, int height) {
 #endif
 }
 
-// The pixels of a window as shown: BitBlt from its DC into a top-down 32-bit DIB.
-Pixels capture(HWND window, int kWidth = ::kWidth, int kHeight = ::kHeight) {
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC memory = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(memory, dib);
-    HDC screen = GetDC(window);
-    BitBlt(memory, 0, 0, kWidth, kHeight, screen, 0, 0, SRCCOPY);
-    ReleaseDC(window, screen);
-    GdiFlush();
-    Pixels pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + kWidth * kHeight);
-    for (uint32_t& p : pixels) p &= 0xffffff;
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(dib);
-    return pixels;
-}
+using support::capture;
 
 // The host's top-level window: a plain popup whose client area is the editor's size.
 HWND createHostWindow() {
-    static const ATOM hostClass = [] {
-        WNDCLASSEXA c{};
-        c.cbSize = sizeof(c);
-        c.lpfnWndProc = DefWindowProcA;
-        c.hInstance = GetModuleHandleA(nullptr);
-        c.lpszClassName = "BriskletTestHost";
-        return RegisterClassExA(&c);
-    }();
-    EXPECT_NE(hostClass, 0);
-    HWND window =
-        CreateWindowExA(0, "BriskletTestHost", "Brisklet test host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, kHostAt.x,
-                        kHostAt.y, kWidth, kHeight, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = support::createHostWindow(kHostAt.x, kHostAt.y);
     EXPECT_NE(window, nullptr);
     return window;
 }

@@ -118,20 +118,10 @@ UINT parseInt(std::string_view text) {
     return negative ? 0u - value : value;
 }
 
-}  // namespace
-
-UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
-    const UINT fallback = static_cast<UINT>(defaultValue);
-    std::string content;
-    if (!section || !key || !fileName || readFile(fileName, content) != ReadResult::ok) return fallback;
-    const Place place = locate(content, splitLines(content), section, key);
-    return place.key < 0 ? fallback : parseInt(place.value);
-}
-
-// A null value removes the key, a null key the whole section.
-BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-    std::string content;
-    if (!section || !fileName || readFile(fileName, content) == ReadResult::failed) return 0;
+// Changes content as writing one key does: a null value removes the key, a null key the whole
+// section. Returns false when there is nothing to write (no section name).
+bool update(std::string& content, LPCSTR section, LPCSTR key, LPCSTR value) {
+    if (!section) return false;
     const std::vector<Line> lines = splitLines(content);
     const Place place = locate(content, lines, section, key ? key : "");
     // New lines end like the file's first line does.
@@ -144,21 +134,58 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return text;
     };
 
-    std::string updated;
     if (!key) {
-        if (place.header < 0) return 1;
-        updated = content.substr(0, offset(place.header)) + content.substr(offset(place.end));
+        if (place.header >= 0) content = content.substr(0, offset(place.header)) + content.substr(offset(place.end));
     } else if (!value) {
-        if (place.key < 0) return 1;
-        updated = content.substr(0, offset(place.key)) + content.substr(offset(place.key + 1));
+        if (place.key >= 0) content = content.substr(0, offset(place.key)) + content.substr(offset(place.key + 1));
     } else if (place.key >= 0) {
         const Line& line = lines[place.key];
-        updated = content.substr(0, line.start) + std::string(place.keyName) + "=" + value +
+        content = content.substr(0, line.start) + std::string(place.keyName) + "=" + value +
                   std::string(ending(content, line)) + content.substr(line.start + line.length);
     } else if (place.header >= 0) {
-        updated = prefix(place.lastFilled) + key + "=" + value + newline + content.substr(offset(place.lastFilled));
+        content = prefix(place.lastFilled) + key + "=" + value + newline + content.substr(offset(place.lastFilled));
     } else {
-        updated = prefix(static_cast<int>(lines.size())) + "[" + section + "]" + newline + key + "=" + value + newline;
+        content = prefix(static_cast<int>(lines.size())) + "[" + section + "]" + newline + key + "=" + value + newline;
     }
-    return writeFile(fileName, updated) ? 1 : 0;
+    return true;
+}
+
+}  // namespace
+
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
+    INT value = defaultValue;
+    platform::readProfileInts(section, &key, &defaultValue, &value, 1, fileName);
+    return static_cast<UINT>(value);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+    std::string content;
+    if (!fileName || readFile(fileName, content) == ReadResult::failed) return 0;
+    const std::string before = content;
+    if (!update(content, section, key, value)) return 0;
+    // A file that already reads so is left alone: nothing to write, nothing to fail.
+    return content == before || writeFile(fileName, content) ? 1 : 0;
+}
+
+void platform::readProfileInts(LPCSTR section, const LPCSTR* keys, const INT* defaults, INT* values, int count,
+                               LPCSTR fileName) {
+    for (int i = 0; i < count; ++i) values[i] = defaults[i];
+    std::string content;
+    if (!section || !fileName || readFile(fileName, content) != ReadResult::ok) return;
+    const std::vector<Line> lines = splitLines(content);
+    for (int i = 0; i < count; ++i) {
+        if (!keys[i]) continue;
+        const Place place = locate(content, lines, section, keys[i]);
+        if (place.key >= 0) values[i] = static_cast<INT>(parseInt(place.value));
+    }
+}
+
+BOOL platform::writeProfileStrings(LPCSTR section, const LPCSTR* keys, const LPCSTR* values, int count,
+                                   LPCSTR fileName) {
+    std::string content;
+    if (!section || !fileName || readFile(fileName, content) == ReadResult::failed) return 0;
+    const std::string before = content;
+    for (int i = 0; i < count; ++i)
+        if (keys[i]) update(content, section, keys[i], values[i]);
+    return content == before || writeFile(fileName, content) ? 1 : 0;
 }

@@ -1,11 +1,13 @@
-// The user's own copy of a settings file, for a plug-in installed into a folder the user cannot
-// write (a system folder such as /usr/lib/vst).
+// The user's own copy of a settings file, for a plug-in installed where the user must not write:
+// a system folder such as /usr/lib/vst, root included, or a folder of someone else's.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,12 +15,31 @@
 
 namespace {
 
-// An existing file that can be opened for writing, or a new one its folder takes.
-bool canWrite(const std::string& path) {
-    if (access(path.c_str(), F_OK) == 0) return access(path.c_str(), W_OK) == 0;
+// The folder of a file's path, "." when it names none.
+std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    return access(folder.c_str(), W_OK | X_OK) == 0;
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Below a prefix that packages and administrators install into: /usr (with /usr/local), /opt.
+bool inSystemPrefix(const std::string& folder) {
+    for (const char* prefix : {"/usr", "/opt"}) {
+        const size_t length = std::strlen(prefix);
+        if (folder.compare(0, length, prefix) == 0 && (folder.size() == length || folder[length] == '/')) return true;
+    }
+    return false;
+}
+
+// The file beside the plug-in is the one to write: its folder (links resolved, so that /lib on a
+// merged /usr counts as /usr/lib) is the running user's own and outside the system prefixes, and
+// the file there can be written (an existing one opened for writing, or a new one made).
+bool besideIsTheUsers(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!realpath(folderOf(path).c_str(), resolved) || inSystemPrefix(resolved)) return false;
+    struct stat folder {};
+    if (stat(resolved, &folder) != 0 || folder.st_uid != geteuid()) return false;
+    if (access(path.c_str(), F_OK) == 0) return access(path.c_str(), W_OK) == 0;
+    return access(resolved, W_OK | X_OK) == 0;
 }
 
 std::string homeFolder() {
@@ -54,7 +75,7 @@ void makeFolders(const std::string& folder) {
 }  // namespace
 
 std::string platform::userSettingsCopy(const char* besidePath) {
-    if (!besidePath || !besidePath[0] || canWrite(besidePath)) return {};
+    if (!besidePath || !besidePath[0] || besideIsTheUsers(besidePath)) return {};
     const std::string config = configFolder();
     if (config.empty()) return {};
     const std::string beside = besidePath;
