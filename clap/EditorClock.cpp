@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace clapbinding {
@@ -34,7 +36,33 @@ bool EditorClock::start(const clap_host_t* h, const clap_host_timer_support_t* t
 #endif
 }
 
+#if defined(_WIN32)
+namespace {
+void CALLBACK windowTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    reinterpret_cast<EditorClock*>(id)->windowTimerFired();
+}
+}  // namespace
+#endif
+
+// The timer's id is the clock.
+bool EditorClock::startWindowTimer(void* window, std::function<void()> tickFunction) {
+#if defined(_WIN32)
+    if (running() || window == nullptr) return false;
+    onWindowTick = std::move(tickFunction);
+    if (SetTimer(static_cast<HWND>(window), reinterpret_cast<UINT_PTR>(this), kPeriodMs, windowTimer) == 0) return false;
+    timerWindow = window;
+    return true;
+#else
+    (void)window, (void)tickFunction;
+    return false;
+#endif
+}
+
 void EditorClock::stop() {
+#if defined(_WIN32)
+    if (timerWindow != nullptr) KillTimer(static_cast<HWND>(timerWindow), reinterpret_cast<UINT_PTR>(this));
+#endif
+    timerWindow = nullptr;
     if (timerRegistered) timers->unregister_timer(host, timerId);
     timerRegistered = false;
     timerId = CLAP_INVALID_ID;

@@ -527,7 +527,7 @@ bool Plugin::guiCreate(const char* api, bool floating) {
     [[maybe_unused]] const bool ticking = clock.start(host, hostExtensions.timers, hostExtensions.fds, [this] { instrument->idleEditor(); });
 #if defined(_WIN32)
     // The editor's window runs on the host's message loop; the host's timer, where it has one,
-    // idles it as a VST 2 host would.
+    // idles it as a VST 2 host would, else a timer of the host's window (set_parent).
     editorCreated = true;
     return true;
 #else
@@ -582,6 +582,13 @@ bool Plugin::guiSetParent(const clap_window_t* window) {
     void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(window->x11));
 #endif
     editorOpen = instrument->openEditor(parent);
+#if defined(_WIN32)
+    // Without the host's timers a timer of its window idles the editor, as the VST 3 view's does.
+    if (editorOpen && !clock.running())
+        clock.startWindowTimer(parent, [this] {
+            if (onMainThreadNow()) editorTick();
+        });
+#endif
     return editorOpen;
 }
 

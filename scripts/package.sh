@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release files in dist/ (or the folder given):
 #   brisklet_<version>_<arch>.deb     the Debian package, from a plain build in build/
-#   Brisklet-<version>-windows.zip    win32/ and win64/Brisklet.dll (VST 2), win64/Brisklet.vst3 and
+#   Brisklet-<version>-windows.zip    win32/ and win64/Brisklet.dll (VST 2) and Brisklet.vst3, and
 #                                     win64/Brisklet.clap, cross-built in build-win32 and
 #                                     build-win64, with README-Windows.txt, the licence and the
 #                                     notices of the runtime libraries linked into them
@@ -20,22 +20,21 @@ cpack --config build/CPackConfig.cmake -B "$work/deb" >/dev/null
 mv "$work"/deb/brisklet_*.deb "$dist"/
 
 echo "== Windows zip"
-# VST 2 for both; VST 3 and CLAP for 64-bit hosts only.
+# VST 2 and VST 3 for both; CLAP for 64-bit hosts only. Each VST 3 bundle is the folder a user
+# copies whole.
 for bits in 32 64; do
-  toolchain=cmake/mingw-w64-$([ $bits = 32 ] && echo i686 || echo x86_64).cmake
-  strip=$([ $bits = 32 ] && echo i686 || echo x86_64)-w64-mingw32-strip
-  targets=Brisklet
-  [ $bits = 32 ] || targets="Brisklet brisklet_vst3 brisklet_clap"
-  BUILD_TARGET=$targets scripts/build.sh "build-win$bits" -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+  cpu=$([ $bits = 32 ] && echo i686 || echo x86_64)
+  strip=$cpu-w64-mingw32-strip
+  targets="Brisklet brisklet_vst3"
+  [ $bits = 32 ] || targets="$targets brisklet_clap"
+  BUILD_TARGET=$targets scripts/build.sh "build-win$bits" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$cpu.cmake"
   mkdir -p "$work/zip/win$bits"
   # Without the debugging information, which only a build tree needs.
   "$strip" -o "$work/zip/win$bits/Brisklet.dll" "build-win$bits/Brisklet.dll"
-  if [ $bits = 64 ]; then
-    module=Brisklet.vst3/Contents/x86_64-win/Brisklet.vst3
-    mkdir -p "$work/zip/win64/$(dirname "$module")"
-    "$strip" -o "$work/zip/win64/$module" "build-win64/$module"
-    "$strip" -o "$work/zip/win64/Brisklet.clap" build-win64/Brisklet.clap
-  fi
+  module=Brisklet.vst3/Contents/$([ $bits = 32 ] && echo x86-win || echo x86_64-win)/Brisklet.vst3
+  mkdir -p "$(dirname "$work/zip/win$bits/$module")"
+  "$strip" -o "$work/zip/win$bits/$module" "build-win$bits/$module"
+  [ $bits = 32 ] || "$strip" -o "$work/zip/win64/Brisklet.clap" build-win64/Brisklet.clap
 done
 # Windows' Notepad wants its lines ended with CR LF.
 sed 's/$/\r/' docs/README-Windows.txt >"$work/zip/README-Windows.txt"

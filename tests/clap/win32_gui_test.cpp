@@ -1,7 +1,8 @@
 // Brisklet.clap's editor in a Win32 host's window, under Wine with an X display: a 400 x 100 child
 // of the host's window, the same pixels as Brisklet.dll's editor opened by a VST 2 host, gone
-// when the host destroys it. Without a display these tests skip; scripts/test-windows-editor.sh
-// runs them under Xvfb (ctest label display).
+// when the host destroys it; a real pointer drag reaches the host as gestures around values.
+// Without a display these tests skip; scripts/test-windows-editor.sh runs them under Xvfb (ctest
+// label display).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -15,9 +16,11 @@
 #include "tests/clap/ClapHost.h"
 #include "tests/support/PanelPixels.h"
 #include "tests/support/TempFolder.h"
+#include "tests/windows/Win32Host.h"
 #include "tools/PluginHost.h"
 
 namespace fs = std::filesystem;
+using namespace win32host;
 
 namespace {
 
@@ -30,17 +33,6 @@ HWND createHostWindow(int y) {
     HWND window = support::createHostWindow(40, y);
     EXPECT_NE(window, nullptr);
     return window;
-}
-
-void pumpMessages(int turns) {
-    for (int i = 0; i < turns; ++i) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(10);
-    }
 }
 
 class Win32Gui : public ::testing::Test {
@@ -105,7 +97,7 @@ TEST_F(Win32Gui, PanelIsAChildOfTheHostsWindowWithTheVst2EditorsPixels) {
     ASSERT_NE(reference, nullptr) << error;
     ASSERT_EQ(reference->dispatch(effEditOpen, 0, 0, vstWindow), 1);
     for (int i = 0; i < 20; ++i) {
-        pumpMessages(1);
+        pumpMessages();
         reference->dispatch(effEditIdle);
     }
     const HWND referenceChild = FindWindowExA(vstWindow, nullptr, nullptr, nullptr);
@@ -119,6 +111,79 @@ TEST_F(Win32Gui, PanelIsAChildOfTheHostsWindowWithTheVst2EditorsPixels) {
     gui->destroy(host->plugin);
     pumpMessages(5);
     EXPECT_EQ(FindWindowExA(clapWindow, nullptr, nullptr, nullptr), nullptr);
+}
+
+// A real pointer drag on the panel reaches the host as a gesture around the values, through the
+// flush the plug-in asks for at the host's timer while nothing is processed.
+TEST_F(Win32Gui, ARealPointerDragReachesTheHostAsGestureBeginValuesAndGestureEnd) {
+    const auto* gui = host->extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    ASSERT_TRUE(gui->create(host->plugin, CLAP_WINDOW_API_WIN32, false));
+    clap_window_t parent{CLAP_WINDOW_API_WIN32, {}};
+    parent.win32 = clapWindow;
+    ASSERT_TRUE(gui->set_parent(host->plugin, &parent));
+    ASSERT_TRUE(gui->show(host->plugin));
+    pumpMessages(10);
+    ASSERT_NE(FindWindowExA(clapWindow, nullptr, nullptr, nullptr), nullptr);
+
+    idleWhile(
+        [&] {
+            pumpMessages();
+            host->pump(10);
+        },
+        [](User& user) { user.dragPanLeftThenClickSync(); }, clapWindow);
+    EXPECT_GT(host->flushRequests, 0);
+    const auto* params = host->extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    params->flush(host->plugin, host->events.input(), &host->out.list);
+    const auto& told = host->out.received;
+    const auto at = [&](uint16_t type, clap_id param) {
+        for (size_t i = 0; i < told.size(); ++i)
+            if (told[i].type == type && told[i].param == param) return static_cast<long>(i);
+        return -1L;
+    };
+    constexpr clap_id kPan = 1, kLfo1Sync = 18;
+    ASSERT_GE(at(CLAP_EVENT_PARAM_GESTURE_BEGIN, kPan), 0);
+    EXPECT_GT(at(CLAP_EVENT_PARAM_VALUE, kPan), at(CLAP_EVENT_PARAM_GESTURE_BEGIN, kPan));
+    EXPECT_GT(at(CLAP_EVENT_PARAM_GESTURE_END, kPan), at(CLAP_EVENT_PARAM_VALUE, kPan));
+    ASSERT_GE(at(CLAP_EVENT_PARAM_VALUE, kLfo1Sync), 0);
+    EXPECT_EQ(told[at(CLAP_EVENT_PARAM_VALUE, kLfo1Sync)].value, 1.0) << "the toggle's step";
+    double pan = 1;
+    params->get_value(host->plugin, kPan, &pan);
+    EXPECT_NEAR(pan, 0.25, 1e-5) << "50 pixels left of the middle";
+    EXPECT_EQ(told[at(CLAP_EVENT_PARAM_VALUE, kPan)].value, pan);
+    EXPECT_EQ(GetCapture(), nullptr) << "no capture left after the drag";
+    gui->destroy(host->plugin);
+}
+
+// A Windows host need not offer timer-support: the panel still follows the host's values, and a
+// drag still asks the host for the flush that tells it.
+TEST_F(Win32Gui, WithoutTheHostsTimersThePanelFollowsTheHostAndDragsAskForAFlush) {
+    host.reset();
+    host = std::make_unique<claphost::Host>(*library);
+    host->offerTimers = false;
+    ASSERT_TRUE(host->create());
+    const auto* gui = host->extension<clap_plugin_gui_t>(CLAP_EXT_GUI);
+    ASSERT_TRUE(gui->create(host->plugin, CLAP_WINDOW_API_WIN32, false));
+    clap_window_t parent{CLAP_WINDOW_API_WIN32, {}};
+    parent.win32 = clapWindow;
+    ASSERT_TRUE(gui->set_parent(host->plugin, &parent));
+    pumpMessages(10);
+    const HWND child = FindWindowExA(clapWindow, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    const Pixels atRest = capture(child);
+
+    host->events.add(claphost::paramValue(0, 0, 0.0));  // Volume
+    const auto* params = host->extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+    params->flush(host->plugin, host->events.input(), &host->out.list);
+    size_t moved = 0;
+    for (int turn = 0; turn < 200 && moved == 0; ++turn) {
+        pumpMessages();
+        moved = differing(capture(child), atRest);
+    }
+    EXPECT_GT(moved, 0u) << "the knob moved with the host's value";
+
+    idleWhile([] { pumpMessages(); }, [](User& user) { user.dragPanLeftThenClickSync(); }, clapWindow);
+    EXPECT_GT(host->flushRequests, 0);
+    gui->destroy(host->plugin);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ protected:
     }
 
 #if defined(_WIN32)
-    fs::path moduleFolder() const { return folder.path / "Brisklet.vst3" / "Contents" / "x86_64-win"; }
+    fs::path moduleFolder() const { return folder.path / "Brisklet.vst3" / "Contents" / BRISKLET_VST3_ARCH; }
     fs::path modulePath() const { return moduleFolder() / "Brisklet.vst3"; }
     fs::path vst2Library() const { return folder.path / "vst2" / "Brisklet.dll"; }
 #else
