@@ -13,48 +13,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using rig::dominantHz;
+using rig::firstAudible;
 using rig::kRate;
+using rig::waitUntil;
 
 constexpr const char* kJalv = "/usr/bin/jalv";
 constexpr const char* kClient = "brisklet-jalv";  // jalv's JACK client, its exact name
-constexpr float kAudible = 1e-4f;
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
-size_t firstAudible(const std::vector<float>& samples) {
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (std::fabs(samples[i]) > kAudible) return i;
-    return samples.size();
-}
-
-double amplitudeAt(const std::vector<float>& s, double hz, size_t from, size_t length) {
-    double re = 0, im = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const double phase = 2 * M_PI * hz * static_cast<double>(i) / kRate;
-        re += s[from + i] * std::cos(phase);
-        im += s[from + i] * std::sin(phase);
-    }
-    return 2 * std::hypot(re, im) / static_cast<double>(length);
-}
-
-// The strongest frequency between 100 and 1000 Hz in half a second from `from`, to 1 Hz.
-double dominantHz(const std::vector<float>& s, size_t from) {
-    const size_t length = kRate / 2;
-    if (from + length > s.size()) return 0;
-    double best = 0, bestHz = 0;
-    for (double hz = 100; hz <= 1000; hz += 1) {
-        const double a = amplitudeAt(s, hz, from, length);
-        if (a > best) best = a, bestHz = hz;
-    }
-    return bestHz;
-}
 
 // jalv in folder with the bundle's folder as its LV2_PATH, its prompt on a pipe: closing the pipe
 // is a user's Ctrl+D, on which jalv closes the plug-in and leaves the server.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -71,6 +72,49 @@ inline std::string readFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Measuring what a test's client recorded.
+
+constexpr float kAudible = 1e-4f;  // the first sample above this is where a sound starts
+
+// Waits up to timeout for condition; true if it came.
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+inline size_t firstAudible(const std::vector<float>& samples, size_t from = 0) {
+    for (size_t i = from; i < samples.size(); ++i)
+        if (std::fabs(samples[i]) > kAudible) return i;
+    return samples.size();
+}
+
+// Amplitude of the component at hz in samples [from, from + length): one DFT bin.
+inline double amplitudeAt(const std::vector<float>& s, double hz, size_t from, size_t length) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const double phase = 2 * M_PI * hz * static_cast<double>(i) / kRate;
+        re += s[from + i] * std::cos(phase);
+        im += s[from + i] * std::sin(phase);
+    }
+    return 2 * std::hypot(re, im) / static_cast<double>(length);
+}
+
+// The strongest frequency between 100 and 1000 Hz, in steps of step Hz, in length frames of s from
+// `from` (half a second by default); 0 when s is too short.
+inline double dominantHz(const std::vector<float>& s, size_t from, size_t length = kRate / 2, double step = 1) {
+    if (from + length > s.size()) return 0;
+    double best = 0, bestHz = 0;
+    for (double hz = 100; hz <= 1000; hz += step) {
+        const double a = amplitudeAt(s, hz, from, length);
+        if (a > best) best = a, bestHz = hz;
+    }
+    return bestHz;
 }
 
 // How the server runs its graph. Asynchronous is how users run JACK: a client that is late for its

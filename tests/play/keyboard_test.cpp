@@ -23,21 +23,7 @@ using rig::kRate;
 double noteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
 // The strongest frequency from 100 to 1000 Hz in a quarter second of s from `from`, to 0.5 Hz.
-double dominantHz(const std::vector<float>& s, size_t from) {
-    const size_t length = kRate / 4;
-    if (from + length > s.size()) return 0;
-    double best = 0, bestHz = 0;
-    for (double hz = 100; hz <= 1000; hz += 0.5) {
-        double re = 0, im = 0;
-        for (size_t i = 0; i < length; ++i) {
-            const double phase = 2 * M_PI * hz * static_cast<double>(i) / kRate;
-            re += s[from + i] * std::cos(phase);
-            im += s[from + i] * std::sin(phase);
-        }
-        if (std::hypot(re, im) > best) best = std::hypot(re, im), bestHz = hz;
-    }
-    return bestHz;
-}
+double dominantHz(const std::vector<float>& s, size_t from) { return rig::dominantHz(s, from, kRate / 4, 0.5); }
 
 // The top-level window whose title begins with prefix, and that title.
 Window findWindow(Display* display, const std::string& prefix, std::string& title) {

@@ -18,54 +18,18 @@ namespace {
 
 using namespace std::chrono_literals;
 using rig::kPeriod;
+using rig::amplitudeAt;
+using rig::dominantHz;
+using rig::firstAudible;
 using rig::kRate;
+using rig::waitUntil;
 
-constexpr float kAudible = 1e-4f;  // first sample above this is where a sound starts
 // Frames from a message to its sound: the plug-in applies it after its 64-frame sub-block and
 // starts the note at the next two control ticks (88.2 frames apart at 44.1 kHz); play hands it on
 // in the period it came with, at its frame; the server's graph, a loop from the test's client
 // through play and back to it, adds up to two periods.
 constexpr size_t kPlugInResponse = 64 + 2 * 89;
 constexpr size_t kGraphDelay = 2 * kPeriod;
-
-// Waits up to timeout for condition; true if it came.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
-size_t firstAudible(const std::vector<float>& samples, size_t from = 0) {
-    for (size_t i = from; i < samples.size(); ++i)
-        if (std::fabs(samples[i]) > kAudible) return i;
-    return samples.size();
-}
-
-// Amplitude of the component at hz in samples [from, from + length): one DFT bin.
-double amplitudeAt(const std::vector<float>& s, double hz, size_t from, size_t length) {
-    double re = 0, im = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const double phase = 2 * M_PI * hz * static_cast<double>(i) / kRate;
-        re += s[from + i] * std::cos(phase);
-        im += s[from + i] * std::sin(phase);
-    }
-    return 2 * std::hypot(re, im) / static_cast<double>(length);
-}
-
-// The strongest frequency between 100 and 1000 Hz in half a second from `from`, to 1 Hz.
-double dominantHz(const std::vector<float>& s, size_t from) {
-    const size_t length = kRate / 2;
-    if (from + length > s.size()) return 0;
-    double best = 0, bestHz = 0;
-    for (double hz = 100; hz <= 1000; hz += 1) {
-        const double a = amplitudeAt(s, hz, from, length);
-        if (a > best) best = a, bestHz = hz;
-    }
-    return bestHz;
-}
 
 class Play : public testing::Test {
 protected:
